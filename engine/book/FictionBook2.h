@@ -1,0 +1,89 @@
+#pragma once
+// TFictionBook2: a loaded FictionBook 2 document and every question the engine
+// asks about it (description fields, bodies, notes, links, titles, tables, pictures).
+// Every XmlNode it hands out is valid only until the next load, clear or destruction.
+
+#include "engine/book/XML.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+class TBitmap;
+
+class TFictionBook2 : public TXML {
+public:
+    // GetTableSize never reports more columns than this, whatever the colspans say.
+    static constexpr int MaxTableColumns = 1000;
+
+    TFictionBook2() = default;
+
+    void Clear() override;
+    void AfterLoad() override;
+    void ClearDocument() override;
+
+    // The top element named "FictionBook"; null when no book is loaded.
+    XmlNode RootElement() const { return rootElement_; }
+    // The prefix the root binds to the XLink namespace ("l" for xmlns:l); may be empty.
+    const QString& XLinkPrefix() const { return xlinkPrefix_; }
+    int SectionCount() const { return sectionCount_; }
+    // The last body named "Notes" (any case), or null.
+    XmlNode NotesBody() const { return notesBody_; }
+
+    // The content bodies: every body of the root that is not named "Notes".
+    int BodyCount() const { return int(bodies_.size()); }
+    // Throws std::out_of_range outside 0..BodyCount()-1.
+    XmlNode GetBody(int index) const;
+
+    // The binary element with this id (ids compare ignoring case; the first in
+    // document order wins), or null.
+    XmlNode FindBinary(const QString& id) const;
+
+    // Description readers; a missing element gives an empty text.
+    QString GetAuthors() const;
+    QString GetBookTitle() const;
+    QString GetTranslators() const;
+    QString GetPublisher() const;
+    QString GetISBN() const;
+    QString GetAnnotation() const; // paragraphs end in "\r\n"
+
+    // The element's "<prefix>:href" without a leading '#'; empty when absent.
+    QString GetHRef(XmlNode element) const;
+    // The notes section, or paragraph directly inside one, that a link points to.
+    XmlNode FindNote(XmlNode link) const;
+    // The number of titled sections from the title's parent up to the first non-section.
+    int GetTitleLevel(XmlNode title) const;
+    // Rows = "tr" children; Cols = the largest colspan sum of a row (at most
+    // MaxTableColumns). True when both are above 0.
+    bool GetTableSize(XmlNode table, int& rows, int& cols) const;
+    // Text content with whitespace collapsed.
+    QString GetNormalizedText(XmlNode element) const;
+    // Text content exactly as stored.
+    static QString GetElementText(XmlNode element);
+
+    // Book pictures (BookPictures.cpp).
+    bool GetBinary(const QString& id, QByteArray& data, QString& contentType) const;
+    bool GetImage(const QString& id, TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
+    bool GetCoverImage(TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
+
+private:
+    struct CaseInsensitiveLess {
+        bool operator()(const QString& a, const QString& b) const;
+    };
+
+    int CountNestedSections(XmlNode element) const;
+    int CalcSectionCount() const;
+    QString GetAuthorName(XmlNode person) const;
+    QString GetPersonList(XmlNode firstPerson) const;
+    QString GetPlainText(XmlNode node) const;
+    QString DescriptionText(const QString& path) const;
+
+    XmlNode rootElement_;
+    QString xlinkPrefix_;
+    std::vector<XmlNode> bodies_;
+    int sectionCount_ = 0;
+    XmlNode notesBody_;
+    std::map<QString, XmlNode, CaseInsensitiveLess> binaries_;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// A small read-only DOM over libxml2: what the book model needs to walk a parsed
+// FictionBook document. Parsing is locked down: no network, no DTD loading, no
+// external entities, libxml2's default size and depth limits, nothing printed.
+
+#include "platform/Errors.h"
+
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+struct _xmlNode;
+struct _xmlDoc;
+
+// A parse that failed; the message is the parser's first error.
+class EXmlError : public EQuillError {
+public:
+    using EQuillError::EQuillError;
+};
+
+enum class XmlNodeType { Null, Document, Element, Text, Other };
+
+// A handle to one node of a parsed document. Copying is cheap; a handle stays
+// valid only while its XmlDocument lives. A default-made handle is the null node:
+// every query on it gives an empty or null result.
+class XmlNode {
+public:
+    XmlNode() = default;
+
+    bool IsNull() const { return node_ == nullptr; }
+    explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(const XmlNode&) const = default;
+
+    XmlNodeType Type() const;
+    bool IsElement() const { return Type() == XmlNodeType::Element; }
+    // Elements: the name as written, "prefix:name". Text: "#text"; document: "#document".
+    QString NodeName() const;
+    // Text nodes: their text. Other nodes: empty.
+    QString NodeValue() const;
+    // All text below the node in document order (for a text node its value).
+    QString TextContent() const;
+
+    XmlNode Parent() const;
+    XmlNode OwnerDocument() const;
+    XmlNode FirstChild() const;
+    XmlNode NextSibling() const;
+    int ChildCount() const;
+    XmlNode Child(int index) const; // null outside 0..ChildCount()-1
+
+    // Elements with exactly this name (case included); an empty name matches any.
+    XmlNode FirstChildElement(const QString& name = QString()) const;
+    XmlNode NextSiblingElement(const QString& name = QString()) const;
+
+    // Attributes of an element in order: namespace declarations ("xmlns", "xmlns:l")
+    // first, then the ordinary attributes. Names are qualified as written.
+    int AttributeCount() const;
+    QString AttributeName(int index) const;
+    QString AttributeValue(int index) const;
+    bool HasAttribute(const QString& name) const;
+    QString Attribute(const QString& name) const; // empty when absent
+
+private:
+    friend class XmlDocument;
+    explicit XmlNode(_xmlNode* node) : node_(node) {}
+    _xmlNode* node_ = nullptr;
+};
+
+// The local part of a qualified name: the text after the first ':', or all of it.
+QString XmlLocalName(const QString& qualifiedName);
+
+// One parsed document; owns the libxml2 tree and frees it on destruction.
+class XmlDocument {
+public:
+    // Reads the whole device and parses it; the encoding comes from the document
+    // (BOM, declaration, or UTF-8). Throws EXmlError on malformed or unsafe input.
+    static std::unique_ptr<XmlDocument> Parse(QIODevice& input, const QString& systemId);
+
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    XmlNode Root() const; // the document node
+
+private:
+    explicit XmlDocument(_xmlDoc* doc) : doc_(doc) {}
+    _xmlDoc* doc_;
+};
