@@ -1,0 +1,308 @@
+#include "platform/IniFile.h"
+
+#include "platform/Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// The longest value the profile reader hands out.
+constexpr qsizetype kMaxValueLength = 2047;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView Trimmed(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool SameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsEnclosedInQuotes(QByteArrayView value)
+{
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
+        && value.back() == value.front();
+}
+
+// A section line "[name]" gives the trimmed name; other lines give false.
+bool ParseSectionLine(QByteArrayView line, QByteArray& name)
+{
+    const QByteArrayView text = Trimmed(line);
+    if (!text.startsWith('['))
+        return false;
+    const qsizetype close = text.indexOf(']');
+    if (close < 0)
+        return false;
+    name = Trimmed(text.sliced(1, close - 1)).toByteArray();
+    return true;
+}
+
+// A key line gives its trimmed name and whether it has a value ('=').
+// Blank lines and comments (';') hold no key.
+bool ParseKeyLine(QByteArrayView line, QByteArrayView& name, QByteArrayView* value = nullptr)
+{
+    const QByteArrayView text = Trimmed(line);
+    if (text.isEmpty() || text.front() == ';')
+        return false;
+    const qsizetype eq = text.indexOf('=');
+    name = Trimmed(eq < 0 ? text : text.first(eq));
+    if (value)
+        *value = eq < 0 ? QByteArrayView() : Trimmed(text.sliced(eq + 1));
+    return !name.isEmpty();
+}
+
+// Parses a whole value as a 32-bit integer: optional sign, then decimal digits,
+// "$" hex or "0x" hex. Hex takes up to 32 bits and wraps into the signed range.
+bool ParseInteger(QByteArrayView text, int& result)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text = text.sliced(1);
+    }
+    int base = 10;
+    if (text.startsWith('$')) {
+        base = 16;
+        text = text.sliced(1);
+    } else if (text.startsWith("0x") || text.startsWith("0X")) {
+        base = 16;
+        text = text.sliced(2);
+    }
+    if (text.isEmpty())
+        return false;
+    const uint64_t limit = base == 16 ? 0xFFFFFFFFull
+                                      : uint64_t(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    uint64_t value = 0;
+    for (const char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = value * base + digit;
+        if (value > limit)
+            return false;
+    }
+    const uint32_t bits = static_cast<uint32_t>(negative ? 0 - value : value);
+    result = static_cast<int>(bits);
+    return true;
+}
+
+QString WriteErrorText(const QString& fileName)
+{
+    return QStringLiteral("Unable to write to %1").arg(fileName);
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString& fileName)
+    : fileName_(fileName)
+{
+    QFile file(fileName_);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    else if (QFileInfo::exists(fileName_))
+        readFailed_ = true; // never replace what we could not read
+    Parse(data);
+}
+
+void TIniFile::Parse(const QByteArray& data)
+{
+    sections_.assign(1, Section{});
+    const qsizetype firstBreak = data.indexOf('\n');
+    if (firstBreak >= 0)
+        newline_ = firstBreak > 0 && data[firstBreak - 1] == '\r' ? "\r\n" : "\n";
+
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        const qsizetype lf = data.indexOf('\n', pos);
+        Line line;
+        if (lf < 0) {
+            line.text = data.sliced(pos);
+            pos = data.size();
+        } else {
+            const bool crlf = lf > pos && data[lf - 1] == '\r';
+            line.text = data.sliced(pos, lf - pos - (crlf ? 1 : 0));
+            line.eol = crlf ? "\r\n" : "\n";
+            pos = lf + 1;
+        }
+        QByteArray name;
+        if (ParseSectionLine(line.text, name))
+            sections_.push_back(Section{std::move(name), {}});
+        sections_.back().lines.push_back(std::move(line));
+    }
+}
+
+const TIniFile::Section* TIniFile::FindSection(QByteArrayView name) const
+{
+    for (size_t i = 1; i < sections_.size(); ++i) {
+        if (SameName(sections_[i].name, name))
+            return &sections_[i];
+    }
+    return nullptr;
+}
+
+TIniFile::Section* TIniFile::FindSection(QByteArrayView name)
+{
+    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+}
+
+std::ptrdiff_t TIniFile::FindKey(const Section& section, QByteArrayView key)
+{
+    for (size_t i = 1; i < section.lines.size(); ++i) {
+        QByteArrayView name;
+        if (ParseKeyLine(section.lines[i].text, name) && SameName(name, key))
+            return std::ptrdiff_t(i);
+    }
+    return -1;
+}
+
+QByteArray TIniFile::ReadString(QByteArrayView section, QByteArrayView key, const QByteArray& def) const
+{
+    const Section* found = FindSection(section);
+    if (!found)
+        return def;
+    const std::ptrdiff_t index = FindKey(*found, key);
+    if (index < 0)
+        return def;
+    QByteArrayView name;
+    QByteArrayView value;
+    ParseKeyLine(found->lines[size_t(index)].text, name, &value);
+    if (value.isNull())
+        return def; // a key line without '='
+    if (IsEnclosedInQuotes(value))
+        value = value.sliced(1, value.size() - 2);
+    return value.first(std::min(value.size(), kMaxValueLength)).toByteArray();
+}
+
+int TIniFile::ReadInteger(QByteArrayView section, QByteArrayView key, int def) const
+{
+    int result = def;
+    return ParseInteger(ReadString(section, key, QByteArray()), result) ? result : def;
+}
+
+bool TIniFile::ReadBool(QByteArrayView section, QByteArrayView key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool TIniFile::SectionHasKeys(QByteArrayView section) const
+{
+    const Section* found = FindSection(section);
+    if (!found)
+        return false;
+    for (size_t i = 1; i < found->lines.size(); ++i) {
+        QByteArrayView name;
+        if (ParseKeyLine(found->lines[i].text, name))
+            return true;
+    }
+    return false;
+}
+
+void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, const QByteArray& value)
+{
+    if (value.contains('\n') || value.contains('\r'))
+        throw EFileError(WriteErrorText(fileName_) + QStringLiteral(": the value of %1 holds a line break")
+                             .arg(QString::fromLatin1(key)));
+    QByteArray stored = value;
+    if (!value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsEnclosedInQuotes(value)))
+        stored = '"' + value + '"';
+
+    Section* target = FindSection(section);
+    if (!target) {
+        EndLastLine();
+        sections_.push_back(Section{section.toByteArray(), {}});
+        target = &sections_.back();
+        target->lines.push_back(Line{'[' + section.toByteArray() + ']', newline_});
+    }
+    const std::ptrdiff_t index = FindKey(*target, key);
+    if (index >= 0) {
+        Line& line = target->lines[size_t(index)];
+        QByteArrayView name;
+        ParseKeyLine(line.text, name);
+        line.text = name.toByteArray() + '=' + stored;
+    } else {
+        // After the section's last line that is not blank, so that blank lines
+        // separating it from the next section stay where they are.
+        size_t at = target->lines.size();
+        while (at > 1 && Trimmed(target->lines[at - 1].text).isEmpty())
+            --at;
+        if (target->lines[at - 1].eol.isEmpty())
+            target->lines[at - 1].eol = newline_;
+        target->lines.insert(target->lines.begin() + std::ptrdiff_t(at),
+                             Line{key.toByteArray() + '=' + stored, newline_});
+    }
+    modified_ = true;
+}
+
+void TIniFile::WriteInteger(QByteArrayView section, QByteArrayView key, int value)
+{
+    WriteString(section, key, QByteArray::number(value));
+}
+
+void TIniFile::WriteBool(QByteArrayView section, QByteArrayView key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::EndLastLine()
+{
+    for (auto section = sections_.rbegin(); section != sections_.rend(); ++section) {
+        if (!section->lines.empty()) {
+            Line& last = section->lines.back();
+            if (last.eol.isEmpty())
+                last.eol = newline_;
+            return;
+        }
+    }
+}
+
+QByteArray TIniFile::Contents() const
+{
+    QByteArray data;
+    for (const Section& section : sections_) {
+        for (const Line& line : section.lines) {
+            data += line.text;
+            data += line.eol;
+        }
+    }
+    return data;
+}
+
+void TIniFile::UpdateFile()
+{
+    if (!modified_)
+        return;
+    if (readFailed_)
+        throw EFileError(WriteErrorText(fileName_));
+    // QSaveFile writes a temporary file beside the target and renames it over the
+    // target on commit; it refuses an existing file that is not writable.
+    QSaveFile file(fileName_);
+    const QByteArray data = Contents();
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw EFileError(WriteErrorText(fileName_));
+    modified_ = false;
+}

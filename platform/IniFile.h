@@ -1,0 +1,76 @@
+#pragma once
+// A Windows-style INI file (the private-profile format) read and edited as bytes.
+//
+// Section and key names compare ignoring ASCII case; the first matching section and,
+// inside it, the first matching key win. Values are read trimmed of blanks, with one
+// pair of enclosing quotes removed, at most 2047 bytes. Writing replaces a key's line
+// in place, adds a new key at the end of its section and a new section at the end of
+// the file; every other line (comments, foreign keys and sections, line endings) is
+// kept byte for byte.
+//
+// The file is read once by the constructor. Writes change the copy in memory;
+// UpdateFile() replaces the file on disk in one step (temporary file, then rename),
+// so a failed or abandoned write leaves the old file as it was.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+class TIniFile {
+public:
+    // Reads the file; a missing file reads as empty (it is created by UpdateFile).
+    explicit TIniFile(const QString& fileName);
+
+    const QString& FileName() const { return fileName_; }
+
+    // The value, or def when the key is missing or has no '='.
+    QByteArray ReadString(QByteArrayView section, QByteArrayView key, const QByteArray& def) const;
+    // Decimal, $hex or 0x hex with an optional sign; anything else gives def.
+    int ReadInteger(QByteArrayView section, QByteArrayView key, int def) const;
+    // Read as an integer with the default 1 or 0; every value but 0 is true.
+    bool ReadBool(QByteArrayView section, QByteArrayView key, bool def) const;
+    // True when the section exists and holds at least one key (comments do not count).
+    bool SectionHasKeys(QByteArrayView section) const;
+
+    // A value that would not read back as written (blanks at its ends, enclosing
+    // quotes) is stored inside double quotes. A value with a line break is refused
+    // with EFileError, before anything changes.
+    void WriteString(QByteArrayView section, QByteArrayView key, const QByteArray& value);
+    void WriteInteger(QByteArrayView section, QByteArrayView key, int value);
+    void WriteBool(QByteArrayView section, QByteArrayView key, bool value);
+
+    // True when writes are waiting for UpdateFile().
+    bool Modified() const { return modified_; }
+    // Writes the changed file atomically; nothing happens when nothing changed.
+    // Fails with EFileError "Unable to write to <file>" when the file cannot be
+    // replaced (read-only folder or file, an existing file that could not be read).
+    void UpdateFile();
+
+private:
+    struct Line {
+        QByteArray text; // without the line break
+        QByteArray eol;  // "\r\n", "\n" or empty on the last line
+    };
+    struct Section {
+        QByteArray name;         // trimmed; empty for the lines before the first section
+        std::vector<Line> lines; // lines[0] is the "[name]" line, except for the leading part
+    };
+
+    void Parse(const QByteArray& data);
+    QByteArray Contents() const;
+    const Section* FindSection(QByteArrayView name) const;
+    Section* FindSection(QByteArrayView name);
+    // Index of the key's line in the section, or -1.
+    static std::ptrdiff_t FindKey(const Section& section, QByteArrayView key);
+    // Gives a line break to the file's last line, so that a line can follow it.
+    void EndLastLine();
+
+    QString fileName_;
+    std::vector<Section> sections_; // sections_[0] holds the lines before the first section
+    QByteArray newline_ = "\r\n";   // the file's own line break for lines we add
+    bool readFailed_ = false;
+    bool modified_ = false;
+};
