@@ -1,0 +1,190 @@
+#include "engine/facade/QuillConvertor.h"
+
+#include "engine/facade/OperationGuard.h"
+#include "platform/Errors.h"
+#include "platform/NamedTexts.h"
+#include "platform/RegularFile.h"
+#include "platform/ZipReader.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+TQuillConvertor* QuillConvertor = nullptr;
+
+namespace {
+
+// Position just past the last separator (0 when there is none).
+qsizetype NameStart(const QString& path, bool backslashToo)
+{
+    qsizetype start = path.lastIndexOf(QLatin1Char('/')) + 1;
+    if (backslashToo)
+        start = std::max(start, path.lastIndexOf(QLatin1Char('\\')) + 1);
+    return start;
+}
+
+// Position of the extension's '.', or -1 when the last name has none.
+qsizetype ExtensionStart(const QString& path, bool backslashToo)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot >= NameStart(path, backslashToo) ? dot : -1;
+}
+
+bool HasExtension(const QString& path, const QString& extension, bool backslashToo)
+{
+    const qsizetype dot = ExtensionStart(path, backslashToo);
+    return dot >= 0 && path.mid(dot).compare(extension, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TQuillConvertor::TQuillConvertor() = default;
+TQuillConvertor::~TQuillConvertor() = default;
+
+void TQuillConvertor::Report(int percent)
+{
+    // A copy: the handler may replace OnProgress while it runs.
+    const TConvertProgressEvent handler = OnProgress;
+    bool cancel = false;
+    handler(StatusText, percent, cancel);
+    if (cancel)
+        throw EUserBreak(NamedText("SErrUserBreak"));
+}
+
+void TQuillConvertor::SetStatus(const QString& text)
+{
+    StatusText = text;
+    if (OnProgress)
+        Report(0);
+}
+
+void TQuillConvertor::DoProgress(int64_t done)
+{
+    if (!OnProgress)
+        return;
+    // Nothing to count (a book without sections, a save without pages) counts as done.
+    const int percent = ProgressTotal == 0 ? 100 : int((100 * done) / ProgressTotal);
+    Report(percent);
+}
+
+void TQuillConvertor::LoadBook(const QString& name)
+{
+    const TOperationGuard guard(busy_);
+    ProgressTotal = 100;
+    SetStatus(NamedText("SMsgLoading"));
+    std::exception_ptr failure;
+    try {
+        if (HasExtension(name, QStringLiteral(".zip"), false))
+            LoadFromZip(name);
+        else
+            LoadFromFB2File(name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    DoProgress(100); // a Cancel here replaces the failure
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TQuillConvertor::LoadFromFB2File(const QString& name)
+{
+    const TRegularFile file(name);
+    QFile stream;
+    if (!stream.open(file.Handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw EFileError(TRegularFile::OpenErrorText(name, stream.errorString()));
+    LoadFromStream(stream);
+    FileName = name;
+}
+
+void TQuillConvertor::LoadFromZip(const QString& name)
+{
+    // The archive is opened by its own name: no 8-bit code page lies on the way.
+    const TZipReader archive(name);
+    const int count = archive.EntryCount();
+    for (int i = 0; i < count; ++i) {
+        const QString entry = archive.EntryName(i);
+        if (!HasExtension(entry, QStringLiteral(".fb2"), true))
+            continue;
+        QByteArray data = archive.Extract(i);
+        QBuffer stream(&data);
+        stream.open(QIODevice::ReadOnly);
+        LoadFromStream(stream);
+        // Only the base name: the default Wolf name must not reach into the
+        // archive's folders (or out of the target folder through "..").
+        FileName = entry.mid(NameStart(entry, true));
+        return;
+    }
+    throw EQuillError(NamedText("SErrNoFB2InZIP"));
+}
+
+void TQuillConvertor::LoadFromStream(QIODevice& stream)
+{
+    Clear();
+    try {
+        Book.LoadFromStream(stream);
+    } catch (...) {
+        // The reader's own message is not shown: every reading failure looks the same.
+        Clear();
+        throw EQuillError(NamedText("SErrFB2ReadError"));
+    }
+}
+
+void TQuillConvertor::Clear()
+{
+    FileName.clear();
+    Book.ClearDocument();
+    ClearPages();
+}
+
+void TQuillConvertor::ClearPages()
+{
+    PageCount = 0;
+    PageBitmap.Clear();
+    CoverBitmap.reset();
+}
+
+bool TQuillConvertor::IsBookLoaded() const
+{
+    return Book.BodyCount() > 0;
+}
+
+QString TQuillConvertor::GetBookFileName() const
+{
+    if (!IsBookLoaded())
+        return NamedText("SLblNoBookLoaded");
+    return FileName.mid(NameStart(FileName, false));
+}
+
+QString TQuillConvertor::GetBookAuthors() const
+{
+    const QString authors = IsBookLoaded() ? Book.GetAuthors() : NamedText("SLblNoBookLoaded");
+    return authors.isEmpty() ? NamedText("SLblMissingAuthor") : authors;
+}
+
+QString TQuillConvertor::GetBookTitle() const
+{
+    const QString title = IsBookLoaded() ? Book.GetBookTitle() : NamedText("SLblNoBookLoaded");
+    return title.isEmpty() ? NamedText("SLblMissingTitle") : title;
+}
+
+QString TQuillConvertor::GetDefaultWolName() const
+{
+    const qsizetype dot = ExtensionStart(FileName, false);
+    return (dot >= 0 ? FileName.left(dot) : FileName) + QStringLiteral(".wol");
+}
+
+TQuillConvertorHolder::TQuillConvertorHolder()
+{
+    if (QuillConvertor)
+        throw std::logic_error("the program's converter exists already");
+    convertor_ = std::make_unique<TQuillConvertor>();
+    QuillConvertor = convertor_.get();
+}
+
+TQuillConvertorHolder::~TQuillConvertorHolder()
+{
+    QuillConvertor = nullptr;
+}

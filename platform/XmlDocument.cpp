@@ -1,0 +1,413 @@
+#include "platform/XmlDocument.h"
+
+#include "platform/Win1251.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <libxml/encoding.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+#if LIBXML_VERSION >= 21200
+using ErrorPtr = const xmlError*;
+#else
+using ErrorPtr = xmlError*;
+#endif
+
+QString FromXml(const xmlChar* s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
+
+// libxml2 hands out malloc'ed strings from its content getters.
+QString TakeXml(xmlChar* s)
+{
+    QString result = FromXml(s);
+    xmlFree(s);
+    return result;
+}
+
+// --- Windows-1251 input: glibc's iconv rejects 0x98, which books do contain. ---
+
+struct Utf8Char {
+    std::array<unsigned char, 3> bytes{};
+    int size = 0;
+};
+
+std::array<Utf8Char, 256> g_win1251Utf8;
+
+void BuildWin1251Table()
+{
+    QByteArray all(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    const QString text = Win1251ToUni(all);
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray utf8 = QString(text[b]).toUtf8();
+        Utf8Char& entry = g_win1251Utf8[size_t(b)];
+        entry.size = int(utf8.size());
+        std::memcpy(entry.bytes.data(), utf8.constData(), size_t(utf8.size()));
+    }
+}
+
+int Win1251ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
+{
+    int used = 0;
+    int written = 0;
+    while (used < *inlen) {
+        const Utf8Char& c = g_win1251Utf8[in[used]];
+        if (written + c.size > *outlen)
+            break;
+        std::memcpy(out + written, c.bytes.data(), size_t(c.size));
+        written += c.size;
+        ++used;
+    }
+    *inlen = used;
+    *outlen = written;
+    return written;
+}
+
+// External entities and DTDs are never fetched, whatever the document asks for.
+xmlParserInputPtr RefuseExternalEntity(const char* /*url*/, const char* /*id*/, xmlParserCtxtPtr /*ctxt*/)
+{
+    return nullptr;
+}
+
+void InitLibxml()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        BuildWin1251Table();
+        xmlCharEncodingHandlerPtr handler = xmlNewCharEncodingHandler("WINDOWS-1251", Win1251ToUtf8, nullptr);
+        if (handler) {
+            xmlRegisterCharEncodingHandler(handler);
+            xmlAddEncodingAlias("WINDOWS-1251", "CP1251");
+            xmlAddEncodingAlias("WINDOWS-1251", "X-CP1251");
+        }
+        xmlSetExternalEntityLoader(RefuseExternalEntity);
+    });
+}
+
+// Keeps the first error of a parse; nothing reaches stderr while it lives.
+class ErrorCapture {
+public:
+    ErrorCapture()
+        : oldStructured_(xmlStructuredError), oldStructuredContext_(xmlStructuredErrorContext),
+          oldGeneric_(xmlGenericError), oldGenericContext_(xmlGenericErrorContext)
+    {
+        xmlSetStructuredErrorFunc(this, &ErrorCapture::OnError);
+        xmlSetGenericErrorFunc(nullptr, &ErrorCapture::Ignore);
+    }
+    ~ErrorCapture()
+    {
+        xmlSetStructuredErrorFunc(oldStructuredContext_, oldStructured_);
+        xmlSetGenericErrorFunc(oldGenericContext_, oldGeneric_);
+    }
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+    // For the parser context: its errors arrive with the context as user data.
+    static void OnContextError(void* userData, ErrorPtr error)
+    {
+        auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+        if (ctxt && ctxt->_private)
+            static_cast<ErrorCapture*>(ctxt->_private)->Record(error);
+    }
+
+    QString Message() const
+    {
+        return first_.isEmpty() ? QStringLiteral("XML parse error") : first_;
+    }
+
+private:
+    static void OnError(void* self, ErrorPtr error) { static_cast<ErrorCapture*>(self)->Record(error); }
+    static void Ignore(void*, const char*, ...) {}
+
+    void Record(ErrorPtr error)
+    {
+        if (!error || error->level < XML_ERR_ERROR || !first_.isEmpty())
+            return;
+        first_ = QString::fromUtf8(error->message ? error->message : "XML parse error").trimmed();
+        if (error->line > 0)
+            first_ += QStringLiteral(" (line %1)").arg(error->line);
+    }
+
+    QString first_;
+    xmlStructuredErrorFunc oldStructured_;
+    void* oldStructuredContext_;
+    xmlGenericErrorFunc oldGeneric_;
+    void* oldGenericContext_;
+};
+
+int ReadFromDevice(void* context, char* buffer, int len)
+{
+    const qint64 n = static_cast<QIODevice*>(context)->read(buffer, len);
+    return n < 0 ? -1 : int(n);
+}
+
+struct ParserContextDeleter {
+    void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+bool SameName(const xmlChar* prefix, const xmlChar* local, const QByteArray& qualified)
+{
+    const char* name = reinterpret_cast<const char*>(local);
+    if (!prefix)
+        return qualified == name;
+    const auto prefixLen = qsizetype(std::strlen(reinterpret_cast<const char*>(prefix)));
+    return qualified.size() > prefixLen && qualified[prefixLen] == ':' &&
+           qualified.startsWith(reinterpret_cast<const char*>(prefix)) &&
+           std::strcmp(qualified.constData() + prefixLen + 1, name) == 0;
+}
+
+bool ElementNamed(const xmlNode* node, const QByteArray& name)
+{
+    return node->type == XML_ELEMENT_NODE &&
+           (name.isEmpty() || SameName(node->ns ? node->ns->prefix : nullptr, node->name, name));
+}
+
+QString QualifiedName(const xmlChar* prefix, const xmlChar* local)
+{
+    return prefix ? FromXml(prefix) + QLatin1Char(':') + FromXml(local) : FromXml(local);
+}
+
+int CountNamespaces(const xmlNode* node)
+{
+    int n = 0;
+    for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// --- XmlNode ---
+
+XmlNodeType XmlNode::Type() const
+{
+    if (!node_)
+        return XmlNodeType::Null;
+    switch (node_->type) {
+    case XML_ELEMENT_NODE:
+        return XmlNodeType::Element;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+        return XmlNodeType::Text;
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
+        return XmlNodeType::Document;
+    default:
+        return XmlNodeType::Other;
+    }
+}
+
+QString XmlNode::NodeName() const
+{
+    switch (Type()) {
+    case XmlNodeType::Null:
+        return QString();
+    case XmlNodeType::Element:
+        return QualifiedName(node_->ns ? node_->ns->prefix : nullptr, node_->name);
+    case XmlNodeType::Text:
+        return QStringLiteral("#text");
+    case XmlNodeType::Document:
+        return QStringLiteral("#document");
+    case XmlNodeType::Other:
+        break;
+    }
+    return FromXml(node_->name);
+}
+
+QString XmlNode::NodeValue() const
+{
+    if (!node_ || Type() == XmlNodeType::Element || Type() == XmlNodeType::Document)
+        return QString();
+    return FromXml(node_->content);
+}
+
+QString XmlNode::TextContent() const
+{
+    return node_ ? TakeXml(xmlNodeGetContent(node_)) : QString();
+}
+
+XmlNode XmlNode::Parent() const
+{
+    return node_ ? XmlNode(node_->parent) : XmlNode();
+}
+
+XmlNode XmlNode::OwnerDocument() const
+{
+    if (!node_ || Type() == XmlNodeType::Document)
+        return XmlNode();
+    return XmlNode(reinterpret_cast<xmlNode*>(node_->doc));
+}
+
+XmlNode XmlNode::FirstChild() const
+{
+    return node_ ? XmlNode(node_->children) : XmlNode();
+}
+
+XmlNode XmlNode::NextSibling() const
+{
+    return node_ && Type() != XmlNodeType::Document ? XmlNode(node_->next) : XmlNode();
+}
+
+int XmlNode::ChildCount() const
+{
+    int n = 0;
+    for (XmlNode c = FirstChild(); c; c = c.NextSibling())
+        ++n;
+    return n;
+}
+
+XmlNode XmlNode::Child(int index) const
+{
+    if (index < 0)
+        return XmlNode();
+    XmlNode c = FirstChild();
+    for (; c && index > 0; --index)
+        c = c.NextSibling();
+    return c;
+}
+
+XmlNode XmlNode::FirstChildElement(const QString& name) const
+{
+    if (!node_)
+        return XmlNode();
+    const QByteArray wanted = name.toUtf8();
+    for (xmlNode* c = node_->children; c; c = c->next)
+        if (ElementNamed(c, wanted))
+            return XmlNode(c);
+    return XmlNode();
+}
+
+XmlNode XmlNode::NextSiblingElement(const QString& name) const
+{
+    if (!node_ || Type() == XmlNodeType::Document)
+        return XmlNode();
+    const QByteArray wanted = name.toUtf8();
+    for (xmlNode* c = node_->next; c; c = c->next)
+        if (ElementNamed(c, wanted))
+            return XmlNode(c);
+    return XmlNode();
+}
+
+int XmlNode::AttributeCount() const
+{
+    if (!IsElement())
+        return 0;
+    int n = CountNamespaces(node_);
+    for (const xmlAttr* a = node_->properties; a; a = a->next)
+        ++n;
+    return n;
+}
+
+QString XmlNode::AttributeName(int index) const
+{
+    if (!IsElement() || index < 0)
+        return QString();
+    for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next, --index)
+        if (index == 0)
+            return ns->prefix ? QStringLiteral("xmlns:") + FromXml(ns->prefix) : QStringLiteral("xmlns");
+    for (const xmlAttr* a = node_->properties; a; a = a->next, --index)
+        if (index == 0)
+            return QualifiedName(a->ns ? a->ns->prefix : nullptr, a->name);
+    return QString();
+}
+
+QString XmlNode::AttributeValue(int index) const
+{
+    if (!IsElement() || index < 0)
+        return QString();
+    for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next, --index)
+        if (index == 0)
+            return FromXml(ns->href);
+    for (xmlAttr* a = node_->properties; a; a = a->next, --index)
+        if (index == 0)
+            return TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
+    return QString();
+}
+
+bool XmlNode::HasAttribute(const QString& name) const
+{
+    const int count = AttributeCount();
+    for (int i = 0; i < count; ++i)
+        if (AttributeName(i) == name)
+            return true;
+    return false;
+}
+
+QString XmlNode::Attribute(const QString& name) const
+{
+    if (!IsElement())
+        return QString();
+    const QByteArray wanted = name.toUtf8();
+    if (wanted == "xmlns" || wanted.startsWith("xmlns:")) {
+        const QByteArray prefix = wanted.mid(6);
+        for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next) {
+            const bool match = ns->prefix ? prefix == reinterpret_cast<const char*>(ns->prefix)
+                                          : wanted == "xmlns";
+            if (match)
+                return FromXml(ns->href);
+        }
+    }
+    for (xmlAttr* a = node_->properties; a; a = a->next)
+        if (SameName(a->ns ? a->ns->prefix : nullptr, a->name, wanted))
+            return TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
+    return QString();
+}
+
+QString XmlLocalName(const QString& qualifiedName)
+{
+    const qsizetype colon = qualifiedName.indexOf(QLatin1Char(':'));
+    return colon < 0 ? qualifiedName : qualifiedName.mid(colon + 1);
+}
+
+// --- XmlDocument ---
+
+std::unique_ptr<XmlDocument> XmlDocument::Parse(QIODevice& input, const QString& systemId)
+{
+    InitLibxml();
+    ErrorCapture errors;
+    std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw EXmlError(QStringLiteral("out of memory"));
+    ctxt->_private = &errors;
+    ctxt->sax->serror = &ErrorCapture::OnContextError;
+    ctxt->sax->comment = nullptr; // comments are dropped
+
+    // Predefined and internal entities become text; external ones are refused by the
+    // loader above. No DTD is loaded, nothing is fetched, and libxml2's limits on
+    // depth, entity expansion and text size stay on (no XML_PARSE_HUGE).
+    const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
+                        XML_PARSE_NOWARNING;
+    const QByteArray url = systemId.toUtf8();
+    xmlDocPtr doc = xmlCtxtReadIO(ctxt.get(), ReadFromDevice, nullptr, &input, url.constData(), nullptr, options);
+    if (!doc)
+        throw EXmlError(errors.Message());
+    std::unique_ptr<XmlDocument> result(new XmlDocument(doc));
+    if (!ctxt->wellFormed)
+        throw EXmlError(errors.Message());
+    return result;
+}
+
+XmlDocument::~XmlDocument()
+{
+    xmlFreeDoc(doc_);
+}
+
+XmlNode XmlDocument::Root() const
+{
+    return XmlNode(reinterpret_cast<xmlNode*>(doc_));
+}
