@@ -1,0 +1,15 @@
+#pragma once
+// Checked writes to a Qt device: a short write or a failed seek becomes an EFileError
+// that names the file when the device is one.
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <cstddef>
+
+void WriteToDevice(QIODevice& device, const void* data, size_t size);
+inline void WriteToDevice(QIODevice& device, const QByteArray& bytes)
+{
+    WriteToDevice(device, bytes.constData(), size_t(bytes.size()));
+}
+void SeekDevice(QIODevice& device, qint64 position);

@@ -1,0 +1,374 @@
+#include "engine/wolf/Lzss.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr uint32_t N = 4096;          // ring size
+constexpr uint32_t F = 18;            // longest match
+constexpr uint32_t kThreshold = 2;    // longer matches become pairs
+constexpr uint32_t NIL = N;           // no node
+constexpr uint32_t kStart = N - F;    // ring position of the first input byte
+constexpr uint32_t kSplayDepth = 30;
+constexpr uint32_t kGroupSize = 17;   // flag byte + eight codes of up to two bytes
+
+struct Dictionary {
+    uint8_t ring[N + F - 1];  // 0..4095, then a mirror of 0..16
+    uint32_t left[N + 1];
+    uint32_t right[N + 257];  // N + 1 + c: root slot of the tree of first byte c
+    uint32_t parent[N + 1];   // parent[NIL] takes writes for empty subtrees
+};
+
+struct LzssModule {
+    std::unique_ptr<uint8_t[]> input;
+    std::unique_ptr<uint8_t[]> output;
+    std::unique_ptr<Dictionary> dict;
+    bool initialized = false;
+
+    uint32_t inputPos = 0;
+    uint32_t inputCount = 0;
+    uint32_t outputCount = 0;
+    uint32_t matchPosition = 0;
+    uint32_t matchLength = 0;
+    uint32_t lastMatchLength = 0;
+    uint32_t depth = 0;
+    uint8_t group[kGroupSize] = {};
+    const TLZSSReadProc* readProc = nullptr;
+    const TLZSSWriteProc* writeProc = nullptr;
+};
+
+LzssModule g;
+
+inline bool IsRootSlot(uint32_t node)
+{
+    return node > N;
+}
+
+void InitTree()
+{
+    Dictionary& d = *g.dict;
+    std::fill(std::begin(d.parent), std::end(d.parent), NIL);
+    std::fill(d.right + N + 1, d.right + N + 257, NIL);
+}
+
+// Moves x up two levels at a time (one at the top) until it is the top node of its tree.
+void Splay(uint32_t x)
+{
+    Dictionary& d = *g.dict;
+    uint32_t* const left = d.left;
+    uint32_t* const right = d.right;
+    uint32_t* const parent = d.parent;
+    for (;;) {
+        const uint32_t p = parent[x];
+        if (IsRootSlot(p))
+            return;
+        const uint32_t g2 = parent[p];
+        if (IsRootSlot(g2)) {
+            uint32_t moved;
+            if (left[p] == x) {
+                moved = right[x];
+                left[p] = moved;
+                right[x] = p;
+            } else {
+                moved = left[x];
+                right[p] = moved;
+                left[x] = p;
+            }
+            right[g2] = x;
+            parent[moved] = p;
+            parent[p] = x;
+            parent[x] = g2;
+            return;
+        }
+        const uint32_t gg = parent[g2];
+        const bool xRight = right[p] == x;
+        const bool pRight = right[g2] == p;
+        if (xRight && pRight) { // ZigZig
+            const uint32_t a = left[p], b = left[x];
+            right[g2] = a;
+            parent[a] = g2;
+            right[p] = b;
+            parent[b] = p;
+            left[p] = g2;
+            parent[g2] = p;
+            left[x] = p;
+            parent[p] = x;
+        } else if (!xRight && !pRight) { // ZigZig, mirrored
+            const uint32_t a = right[p], b = right[x];
+            left[g2] = a;
+            parent[a] = g2;
+            left[p] = b;
+            parent[b] = p;
+            right[p] = g2;
+            parent[g2] = p;
+            right[x] = p;
+            parent[p] = x;
+        } else if (xRight) { // ZigZag: x right of p, p left of g
+            const uint32_t a = right[x], b = left[x];
+            left[g2] = a;
+            parent[a] = g2;
+            right[p] = b;
+            parent[b] = p;
+            right[x] = g2;
+            left[x] = p;
+            parent[p] = x;
+            parent[g2] = x;
+        } else { // ZigZag, mirrored: x left of p, p right of g
+            const uint32_t a = left[x], b = right[x];
+            right[g2] = a;
+            parent[a] = g2;
+            left[p] = b;
+            parent[b] = p;
+            left[x] = g2;
+            right[x] = p;
+            parent[p] = x;
+            parent[g2] = x;
+        }
+        if (IsRootSlot(gg))
+            right[gg] = x;
+        else if (left[gg] == g2)
+            left[gg] = x;
+        else
+            right[gg] = x;
+        parent[x] = gg;
+    }
+}
+
+// Inserts ring position r into its tree and leaves the longest match in
+// matchPosition/matchLength; the first of equally long candidates wins.
+void InsertNode(uint32_t r)
+{
+    Dictionary& d = *g.dict;
+    uint32_t* const left = d.left;
+    uint32_t* const right = d.right;
+    uint32_t* const parent = d.parent;
+    const uint8_t* const key = d.ring + r;
+    int cmp = 1;
+    uint32_t p = N + 1 + key[0];
+    right[r] = left[r] = NIL;
+    g.matchLength = 0;
+    g.depth = 0;
+    for (;;) {
+        ++g.depth;
+        if (cmp >= 0) {
+            if (right[p] == NIL) {
+                right[p] = r;
+                parent[r] = p;
+                break;
+            }
+            p = right[p];
+        } else {
+            if (left[p] == NIL) {
+                left[p] = r;
+                parent[r] = p;
+                break;
+            }
+            p = left[p];
+        }
+        const uint8_t* const other = d.ring + p;
+        uint32_t i = 1;
+        cmp = 0;
+        for (; i < F; ++i) {
+            cmp = int(key[i]) - int(other[i]);
+            if (cmp != 0)
+                break;
+        }
+        if (i > g.matchLength) {
+            g.matchPosition = p;
+            g.matchLength = i;
+        }
+        if (i == F) { // r replaces p, which is older
+            parent[r] = parent[p];
+            left[r] = left[p];
+            right[r] = right[p];
+            parent[left[p]] = r;
+            parent[right[p]] = r;
+            if (right[parent[p]] == p)
+                right[parent[p]] = r;
+            else
+                left[parent[p]] = r;
+            parent[p] = NIL;
+            break;
+        }
+    }
+    if (g.depth >= kSplayDepth)
+        Splay(r);
+}
+
+void DeleteNode(uint32_t p)
+{
+    Dictionary& d = *g.dict;
+    uint32_t* const left = d.left;
+    uint32_t* const right = d.right;
+    uint32_t* const parent = d.parent;
+    if (parent[p] == NIL)
+        return;
+    uint32_t q;
+    if (right[p] == NIL) {
+        q = left[p];
+    } else if (left[p] == NIL) {
+        q = right[p];
+    } else {
+        q = left[p];
+        if (right[q] != NIL) {
+            do {
+                q = right[q];
+            } while (right[q] != NIL);
+            right[parent[q]] = left[q];
+            parent[left[q]] = parent[q];
+            left[q] = left[p];
+            parent[left[p]] = q;
+        }
+        right[q] = right[p];
+        parent[right[p]] = q;
+    }
+    parent[q] = parent[p];
+    if (right[parent[p]] == p)
+        right[parent[p]] = q;
+    else
+        left[parent[p]] = q;
+    parent[p] = NIL;
+}
+
+void FlushOutput()
+{
+    (*g.writeProc)(g.output.get(), int(g.outputCount));
+}
+
+inline void PutByte(uint8_t byte)
+{
+    g.output[g.outputCount++] = byte;
+    if (g.outputCount == uint32_t(kLZSSBufferSize)) {
+        FlushOutput();
+        g.outputCount = 0;
+    }
+}
+
+bool FillInput()
+{
+    const int count = (*g.readProc)(g.input.get());
+    if (count <= 0)
+        return false; // position unchanged: the next request asks again
+    g.inputCount = uint32_t(std::min(count, kLZSSBufferSize));
+    g.inputPos = 0;
+    return true;
+}
+
+inline bool GetByte(uint8_t& c)
+{
+    if (g.inputPos >= g.inputCount && !FillInput())
+        return false;
+    c = g.input[g.inputPos++];
+    return true;
+}
+
+void PutGroup(uint32_t length)
+{
+    for (uint32_t i = 0; i < length; ++i)
+        PutByte(g.group[i]);
+}
+
+void Encode()
+{
+    uint8_t* const ring = g.dict->ring;
+    InitTree();
+    uint32_t groupLength = 1;
+    uint8_t mask = 1;
+    uint32_t s = 0;
+    uint32_t r = kStart;
+    uint32_t len = 0;
+    uint8_t c = 0;
+    while (len < F && GetByte(c))
+        ring[r + len++] = c;
+    if (len != 0) {
+        InsertNode(r);
+        do {
+            if (g.matchLength > len)
+                g.matchLength = len;
+            if (g.matchLength <= kThreshold) {
+                g.matchLength = 1;
+                g.group[0] |= mask;
+                g.group[groupLength++] = ring[r];
+            } else {
+                g.group[groupLength++] = uint8_t(g.matchPosition);
+                g.group[groupLength++] = uint8_t(((g.matchPosition >> 8) << 4) | (g.matchLength - 3));
+            }
+            mask = uint8_t(mask << 1);
+            if (mask == 0) {
+                PutGroup(groupLength);
+                g.group[0] = 0;
+                groupLength = 1;
+                mask = 1;
+            }
+            g.lastMatchLength = g.matchLength;
+            uint32_t i = 0;
+            for (; i < g.lastMatchLength && GetByte(c); ++i) {
+                DeleteNode(s);
+                ring[s] = c;
+                if (s < F - 1)
+                    ring[s + N] = c;
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                InsertNode(r);
+            }
+            while (i < g.lastMatchLength) {
+                ++i;
+                DeleteNode(s);
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                if (--len != 0)
+                    InsertNode(r);
+            }
+        } while (len > 0);
+        // The last group goes out even when it holds no code.
+        PutGroup(groupLength);
+    }
+    FlushOutput();
+}
+
+} // namespace
+
+bool LZSSInit()
+{
+    if (g.initialized)
+        return true;
+    g.initialized = true;
+    try {
+        g.input = std::make_unique<uint8_t[]>(kLZSSBufferSize);
+        g.output = std::make_unique<uint8_t[]>(kLZSSBufferSize);
+        g.dict = std::make_unique<Dictionary>();
+    } catch (const std::bad_alloc&) {
+        LZSSDone();
+    }
+    return g.initialized;
+}
+
+void LZSSDone()
+{
+    g.input.reset();
+    g.output.reset();
+    g.dict.reset();
+    g.initialized = false;
+}
+
+bool LZSSInitialized()
+{
+    return g.initialized;
+}
+
+void LZSSEncode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc)
+{
+    if (!g.initialized)
+        return;
+    g.inputPos = g.inputCount = uint32_t(kLZSSBufferSize);
+    g.outputCount = 0;
+    g.matchPosition = g.matchLength = g.lastMatchLength = g.depth = 0;
+    std::memset(g.dict.get(), 0, sizeof(Dictionary));
+    std::memset(g.group, 0, sizeof g.group);
+    g.readProc = &readProc;
+    g.writeProc = &writeProc;
+    Encode();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// LZSS compressor of Wolf page images: a 4096-byte ring, matches of 3 to 18 bytes,
+// one search tree per first byte, splayed when a new node lands deep.
+//
+// Stream: groups of one flag byte (bit 0 first; 1 = literal byte, 0 = pair) and up
+// to eight codes. A pair is b0, b1: ring position b0 + 256 * (b1 >> 4), length
+// (b1 & 15) + 3. The decoder's ring write position starts at 4078.
+//
+// State is module-level: one encoding at a time, and a callback must not start
+// another. The two 262144-byte buffers and the dictionary are allocated once by
+// LZSSInit and reused, so encoding allocates nothing.
+
+#include <cstdint>
+#include <functional>
+
+inline constexpr int kLZSSBufferSize = 262144;
+
+// Fills the buffer (kLZSSBufferSize bytes) from its start and returns how many bytes
+// it placed; 0 means the input has ended, and it must go on returning 0 after that.
+using TLZSSReadProc = std::function<int(uint8_t* buffer)>;
+// Takes count bytes from the start of the buffer: kLZSSBufferSize for every full
+// block, then the remainder (possibly 0) once at the end. The result is not used.
+using TLZSSWriteProc = std::function<int(const uint8_t* buffer, int count)>;
+
+// Allocates the buffers unless that was done already; true when they exist.
+// An allocation failure is not thrown: it leaves the module uninitialised.
+bool LZSSInit();
+// Releases the buffers.
+void LZSSDone();
+bool LZSSInitialized();
+
+// Compresses everything the read callback delivers and hands every compressed byte
+// to the write callback. Does nothing at all (calls neither callback) unless
+// initialised. Exceptions of the callbacks pass through; the next call starts clean.
+void LZSSEncode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc);

@@ -1,0 +1,232 @@
+#include "engine/wolf/PixelPacking.h"
+
+#include "engine/wolf/DeviceWrite.h"
+#include "engine/wolf/Lzss.h"
+#include "engine/wolf/WolfError.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using RowReaderProc = int (*)(uint8_t* buffer, int count);
+
+constexpr std::array<uint8_t, 256> MakeGreyLevels()
+{
+    std::array<uint8_t, 256> levels{};
+    for (int v = 0; v < 256; ++v)
+        levels[size_t(v)] = v > 224 ? 3 : v > 160 ? 2 : v > 64 ? 1 : 0;
+    return levels;
+}
+constexpr std::array<uint8_t, 256> kGreyLevels = MakeGreyLevels();
+
+// pf4bit: the top two bits of each index of a source byte, placed as the first two
+// (kHigh) or last two (kLow) fields of an output byte.
+constexpr std::array<uint8_t, 256> MakeNibbleFields(bool high)
+{
+    std::array<uint8_t, 256> fields{};
+    for (int s = 0; s < 256; ++s)
+        fields[size_t(s)] = high ? uint8_t((s & 0xC0) | ((s & 0x0C) << 2))
+                                 : uint8_t(((s & 0xC0) >> 4) | ((s & 0x0C) >> 2));
+    return fields;
+}
+constexpr std::array<uint8_t, 256> kHigh = MakeNibbleFields(true);
+constexpr std::array<uint8_t, 256> kLow = MakeNibbleFields(false);
+constexpr uint8_t kWhiteFields = 0x0F; // two white fields at the end of a short pf4bit row
+
+// The packing module's state, set up anew by every EncodeBitmap.
+struct PackingState {
+    const TBitmap* bitmap = nullptr;
+    int width = 0;
+    int height = 0;
+    size_t srcBytesPerRow = 0; // bytes of a scan line that hold pixels
+    size_t srcPerOut = 1;      // source bytes consumed per output byte
+    size_t outPerRow = 0;
+    int row = 0;
+    size_t column = 0; // byte offset into the current scan line
+    const uint8_t* scanLine = nullptr;
+    RowReaderProc rowReader = nullptr;
+    std::array<uint8_t, 256> levelTable{};
+    QIODevice* target = nullptr;
+    size_t total = 0;
+};
+
+PackingState st;
+
+void Pack1Bit(const uint8_t* src, uint8_t* dst, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = uint8_t(~src[i]);
+}
+
+// A pf4bit row of width 4k + 2 has half a source pair in its last output byte; the
+// spare fields are written white rather than taken from the row's alignment bytes.
+void Pack4Bit(const uint8_t* src, uint8_t* dst, size_t n)
+{
+    const uint8_t* const rowEnd = st.scanLine + st.srcBytesPerRow;
+    for (size_t i = 0; i < n; ++i, src += 2)
+        dst[i] = uint8_t(kHigh[src[0]] | (src + 1 < rowEnd ? kLow[src[1]] : kWhiteFields));
+}
+
+void Pack8Bit(const uint8_t* src, uint8_t* dst, size_t n)
+{
+    const uint8_t* const l = st.levelTable.data();
+    for (size_t i = 0; i < n; ++i, src += 4)
+        dst[i] = uint8_t((l[src[0]] << 6) | (l[src[1]] << 4) | (l[src[2]] << 2) | l[src[3]]);
+}
+
+void Pack24Bit(const uint8_t* src, uint8_t* dst, size_t n)
+{
+    const uint8_t* const l = kGreyLevels.data();
+    for (size_t i = 0; i < n; ++i, src += 12)
+        dst[i] = uint8_t((l[src[0]] << 6) | (l[src[3]] << 4) | (l[src[6]] << 2) | l[src[9]]);
+}
+
+// Fills the buffer with packed rows from the current row and column on; a row may be
+// split between two calls. Returns fewer than count bytes only at the image's end.
+template <void (*Pack)(const uint8_t*, uint8_t*, size_t)>
+int ReadRows(uint8_t* buffer, int count)
+{
+    if (st.row >= st.height)
+        return 0;
+    size_t produced = 0;
+    const size_t wanted = size_t(count);
+    while (produced < wanted) {
+        const size_t outColumn = st.column / st.srcPerOut;
+        const size_t n = std::min(st.outPerRow - outColumn, wanted - produced);
+        Pack(st.scanLine + st.column, buffer + produced, n);
+        produced += n;
+        st.column += n * st.srcPerOut;
+        if (st.column >= st.srcBytesPerRow) {
+            st.column = 0;
+            if (++st.row >= st.height)
+                return int(produced);
+            st.scanLine = st.bitmap->ScanLine(st.row);
+        }
+    }
+    return count;
+}
+
+struct Format {
+    TPixelFormat pixelFormat;
+    int widthMultiple;
+    size_t srcBytesPerRow(int width) const
+    {
+        switch (pixelFormat) {
+        case pf1bit: return size_t(width) / 8;
+        case pf4bit: return size_t(width) / 2;
+        case pf8bit: return size_t(width);
+        case pf24bit: return 3 * size_t(width);
+        }
+        return 0;
+    }
+    size_t srcPerOut;
+    RowReaderProc reader;
+};
+
+constexpr Format kRead1Bit{pf1bit, 8, 1, &ReadRows<Pack1Bit>};
+constexpr Format kRead4Bit{pf4bit, 2, 2, &ReadRows<Pack4Bit>};
+constexpr Format kRead8Bit{pf8bit, 4, 4, &ReadRows<Pack8Bit>};
+constexpr Format kRead24Bit{pf24bit, 4, 12, &ReadRows<Pack24Bit>};
+
+// The reader for this bitmap and bit count, or null when it cannot be packed.
+const Format* ChooseFormat(const TBitmap& bitmap, uint16_t bits)
+{
+    const Format* format = nullptr;
+    if (bits == 1) {
+        format = &kRead1Bit;
+    } else if (bits == 2) {
+        switch (bitmap.PixelFormat()) {
+        case pf4bit: format = &kRead4Bit; break;
+        case pf8bit: format = &kRead8Bit; break;
+        case pf24bit: format = &kRead24Bit; break;
+        case pf1bit: break;
+        }
+    }
+    // A bitmap without pixels has no rows to read.
+    if (!format || bitmap.PixelFormat() != format->pixelFormat || bitmap.Empty() ||
+        bitmap.Width() % format->widthMultiple != 0)
+        return nullptr;
+    return format;
+}
+
+void Prepare(const TBitmap& bitmap, const Format& format)
+{
+    st.bitmap = &bitmap;
+    st.width = bitmap.Width();
+    st.height = bitmap.Height();
+    st.srcBytesPerRow = format.srcBytesPerRow(st.width);
+    st.srcPerOut = format.srcPerOut;
+    st.outPerRow = (st.srcBytesPerRow + st.srcPerOut - 1) / st.srcPerOut;
+    st.row = 0;
+    st.column = 0;
+    st.scanLine = bitmap.ScanLine(0);
+    st.rowReader = format.reader;
+    if (format.pixelFormat == pf8bit) {
+        st.levelTable.fill(3);
+        const auto& palette = bitmap.Palette();
+        const size_t entries = std::min<size_t>(palette.size(), 256);
+        for (size_t i = 0; i < entries; ++i) {
+            const TPaletteEntry& c = palette[i];
+            st.levelTable[i] = GreyLevel(uint8_t((77 * c.red + 150 * c.green + 29 * c.blue) >> 8));
+        }
+    }
+}
+
+int ReadPixels(uint8_t* buffer)
+{
+    return st.rowReader(buffer, kLZSSBufferSize);
+}
+
+int WritePacked(const uint8_t* buffer, int count)
+{
+    WriteToDevice(*st.target, buffer, size_t(count));
+    st.total += size_t(count);
+    return count;
+}
+
+} // namespace
+
+uint8_t GreyLevel(uint8_t value)
+{
+    return kGreyLevels[value];
+}
+
+bool CanEncodeBitmap(const TBitmap& bitmap, uint16_t bits)
+{
+    return ChooseFormat(bitmap, bits) != nullptr;
+}
+
+size_t EncodeBitmap(QIODevice& stream, const TBitmap& bitmap, uint16_t bits)
+{
+    const Format* format = ChooseFormat(bitmap, bits);
+    if (!format)
+        return 0;
+    if (!LZSSInitialized())
+        InitCompressor();
+    if (!LZSSInitialized())
+        RaiseWolfError(QStringLiteral("Can't start the compressor!"));
+    Prepare(bitmap, *format);
+    st.target = &stream;
+    st.total = 0;
+    static const TLZSSReadProc readPixels = &ReadPixels;
+    static const TLZSSWriteProc writePacked = &WritePacked;
+    LZSSEncode(readPixels, writePacked);
+    const uint8_t end = 0;
+    WriteToDevice(stream, &end, 1);
+    st.target = nullptr;
+    st.bitmap = nullptr;
+    return st.total + 1;
+}
+
+void InitCompressor()
+{
+    if (!LZSSInitialized())
+        LZSSInit();
+}
+
+void DoneCompressor()
+{
+    if (LZSSInitialized())
+        LZSSDone();
+}

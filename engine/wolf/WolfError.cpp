@@ -1,0 +1,6 @@
+#include "engine/wolf/WolfError.h"
+
+void RaiseWolfError(const QString& message)
+{
+    throw EWolf(message);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Writes a Wolf file: header, description, optional cover, pages, table of contents and
+// page table. Call in this order on one device: Reset; fill Description() and TOCList();
+// WriteHeader (placeholder); WriteDescription; WriteCover (books with a cover);
+// BeginPages; WritePage per page; EndPages; WriteTOC; WritePageTable; WriteHeader again.
+//
+// Every write goes to the device's current position, except WriteHeader, which writes at
+// offset 0. The writer does not own the device; a failure leaves the file as far as it
+// got, with the placeholder header.
+
+#include "engine/wolf/WolfDescription.h"
+#include "engine/wolf/WolfPages.h"
+#include "engine/wolf/WolfToc.h"
+#include "platform/Bitmap.h"
+
+#include <QIODevice>
+
+#include <array>
+#include <cstdint>
+
+class TWolfWriter {
+public:
+    static constexpr int kHeaderSize = 128;
+    static constexpr int kCoverHeaderSize = 10;
+
+    TWolfWriter() = default;
+    TWolfWriter(const TWolfWriter&) = delete;
+    TWolfWriter& operator=(const TWolfWriter&) = delete;
+
+    // Starts a new file: fresh header image, empty description, contents and pages.
+    void Reset();
+
+    TWolfDescription& Description() { return description_; }
+    TWolfTOCList& TOCList() { return tocList_; }
+    const TWolfPageList& PageList() const { return pageList_; }
+    const std::array<uint8_t, kHeaderSize>& Header() const { return header_; }
+    const std::array<uint8_t, kCoverHeaderSize>& CoverHeader() const { return coverHeader_; }
+    qint64 WolfStart() const { return wolfStart_; }
+    qint64 CatalogStart() const { return catalogStart_; }
+
+    void WriteHeader(QIODevice& stream);
+    void WriteDescription(QIODevice& stream);
+    // Bits 1 or 2. A bitmap that cannot be packed (see EncodeBitmap), or one wider or
+    // higher than 65535, raises EWolf "Bad input image!" before anything is written.
+    void WriteCover(QIODevice& stream, const TBitmap& bitmap, uint16_t bits);
+    void BeginPages(QIODevice& stream);
+    // The same checks as WriteCover: a page is never written empty.
+    void WritePage(QIODevice& stream, const TBitmap& bitmap, uint16_t bits);
+    void EndPages(QIODevice& stream);
+    // Sorts the entries. With no entries the catalog holds the title on the first page,
+    // so at least one page must have been written; an entry's page must exist (EWolf).
+    void WriteTOC(QIODevice& stream);
+    void WritePageTable(QIODevice& stream);
+
+private:
+    void InitHeader();
+    void SetHeader16(int offset, uint16_t value);
+    void SetHeader32(int offset, uint32_t value);
+    uint16_t Header16(int offset) const;
+    uint32_t Header32(int offset) const;
+    void WriteCatalogItem(QIODevice& stream, const QByteArray& name, int pageIndex);
+    void WritePageTableBlock(QIODevice& stream, bool withPositions);
+
+    std::array<uint8_t, kHeaderSize> header_{};
+    TWolfDescription description_;
+    std::array<uint8_t, kCoverHeaderSize> coverHeader_{};
+    TWolfTOCList tocList_;
+    TWolfPageList pageList_;
+    qint64 wolfStart_ = 0;
+    qint64 catalogStart_ = 0;
+};
