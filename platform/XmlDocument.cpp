@@ -89,9 +89,11 @@ void InitLibxml()
     std::call_once(once, [] {
         xmlInitParser();
         BuildWin1251Table();
+        // libxml2 registers a new handler itself; registering it twice would free it twice.
         xmlCharEncodingHandlerPtr handler = xmlNewCharEncodingHandler("WINDOWS-1251", Win1251ToUtf8, nullptr);
         if (handler) {
-            xmlRegisterCharEncodingHandler(handler);
+            if (xmlFindCharEncodingHandler("WINDOWS-1251") != handler)
+                xmlRegisterCharEncodingHandler(handler);
             xmlAddEncodingAlias("WINDOWS-1251", "CP1251");
             xmlAddEncodingAlias("WINDOWS-1251", "X-CP1251");
         }

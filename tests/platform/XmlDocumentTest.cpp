@@ -1,0 +1,165 @@
+#include "platform/Win1251.h"
+#include "platform/XmlDocument.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<XmlDocument> ParseBytes(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return XmlDocument::Parse(buffer, QStringLiteral("FB2"));
+}
+
+XmlNode RootOf(const XmlDocument& doc)
+{
+    return doc.Root().FirstChildElement();
+}
+
+} // namespace
+
+TEST(XmlDocument, NamesAttributesAndNavigation)
+{
+    const auto doc = ParseBytes(
+        "<?xml version='1.0'?>\n"
+        "<r xmlns='urn:fb' xmlns:l='urn:link' a='1' l:href='#x'>"
+        "<!-- dropped --><l:item>one</l:item><item b='2'>t<![CDATA[<c>]]>w&amp;o</item><?pi data?><item/>"
+        "</r>");
+    const XmlNode root = RootOf(*doc);
+    EXPECT_EQ(root.NodeName(), "r");
+    EXPECT_EQ(root.Parent(), doc->Root());
+    EXPECT_EQ(root.OwnerDocument(), doc->Root());
+    EXPECT_EQ(doc->Root().Type(), XmlNodeType::Document);
+
+    // Namespace declarations count as attributes, before the ordinary ones.
+    ASSERT_EQ(root.AttributeCount(), 4);
+    EXPECT_EQ(root.AttributeName(0), "xmlns");
+    EXPECT_EQ(root.AttributeValue(0), "urn:fb");
+    EXPECT_EQ(root.AttributeName(1), "xmlns:l");
+    EXPECT_EQ(root.AttributeValue(1), "urn:link");
+    EXPECT_EQ(root.AttributeName(2), "a");
+    EXPECT_EQ(root.AttributeName(3), "l:href");
+    EXPECT_EQ(root.Attribute("l:href"), "#x");
+    EXPECT_EQ(root.Attribute("xmlns:l"), "urn:link");
+    EXPECT_EQ(root.Attribute("href"), "");
+    EXPECT_EQ(root.Attribute("A"), "");
+    EXPECT_FALSE(root.HasAttribute("A"));
+    EXPECT_TRUE(root.HasAttribute("a"));
+
+    // The comment is gone; CDATA and entities arrive as text; the PI stays as "other".
+    ASSERT_EQ(root.ChildCount(), 4);
+    const XmlNode first = root.FirstChild();
+    EXPECT_EQ(first.NodeName(), "l:item");
+    EXPECT_EQ(root.FirstChildElement("item"), first.NextSibling());
+    EXPECT_EQ(root.FirstChildElement("item").Attribute("b"), "2");
+    EXPECT_EQ(root.FirstChildElement("item").TextContent(), "t<c>w&o");
+    EXPECT_EQ(root.FirstChildElement("item").FirstChild().Type(), XmlNodeType::Text);
+    EXPECT_EQ(root.FirstChildElement("item").FirstChild().NodeValue(), "t<c>w&o");
+    EXPECT_EQ(root.Child(2).Type(), XmlNodeType::Other);
+    EXPECT_EQ(root.Child(3), root.FirstChildElement("item").NextSiblingElement("item"));
+    EXPECT_TRUE(root.Child(4).IsNull());
+    EXPECT_TRUE(root.FirstChildElement("Item").IsNull());
+    EXPECT_TRUE(root.FirstChildElement("fb:item").IsNull());
+    EXPECT_EQ(root.TextContent(), "onet<c>w&o");
+    EXPECT_EQ(XmlLocalName("xmlns:l"), "l");
+    EXPECT_EQ(XmlLocalName("a:b:c"), "b:c");
+    EXPECT_EQ(XmlLocalName("plain"), "plain");
+
+    const XmlNode null;
+    EXPECT_TRUE(null.FirstChild().IsNull());
+    EXPECT_EQ(null.TextContent(), "");
+    EXPECT_EQ(null.AttributeCount(), 0);
+}
+
+TEST(XmlDocument, EncodingsFromTheDocument)
+{
+    const QString text = QStringLiteral("Привет, мир");
+    QByteArray cp1251 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>" + UniToWin1251(text) + "\x98</t>";
+    QByteArray cp1251Alias = cp1251;
+    cp1251Alias.replace("windows-1251", "CP1251");
+    const QByteArray koi8 = QByteArray("<?xml version=\"1.0\" encoding=\"koi8-r\"?><t>") +
+                            QByteArray::fromHex("f0d2c9d7c5d42c20cdc9d2") + "</t>";
+    QByteArray utf16("\xFF\xFE", 2);
+    const QString utf16Text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?><t>") + text + "</t>";
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"utf-8 without declaration", "<t>" + text.toUtf8() + "</t>", text},
+        {"windows-1251 with 0x98", cp1251, text + QChar(0x98)},
+        {"cp1251 alias", cp1251Alias, text + QChar(0x98)},
+        {"koi8-r", koi8, text},
+        {"utf-16 with BOM", utf16, text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = ParseBytes(c.bytes);
+        EXPECT_EQ(RootOf(*doc).TextContent(), c.expected);
+    }
+}
+
+TEST(XmlDocument, RejectsMalformedAndUnsafeInput)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath("secret.txt");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("TOP-SECRET");
+    }
+    const QByteArray external = "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY x SYSTEM 'file://" +
+                                secret.toUtf8() + "'>]><r>&x;</r>";
+
+    QByteArray bomb = "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY a0 'lollollollollollollollollollol'>";
+    for (int i = 1; i <= 12; ++i)
+        bomb += QStringLiteral("<!ENTITY a%1 '").arg(i).toUtf8() +
+                QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
+    bomb += "]><r>&a12;</r>";
+
+    const QByteArray deep = QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not xml", "just some text"},
+        {"empty", ""},
+        {"mismatched tags", "<a><b></a></b>"},
+        {"undefined entity", "<a>&nbsp;</a>"},
+        {"invalid utf-8", "<?xml version='1.0' encoding='utf-8'?><a>\xCF\xF0\xE8</a>"},
+        {"unknown encoding", "<?xml version='1.0' encoding='no-such-code'?><a>x</a>"},
+        {"entity expansion bomb", bomb},
+        {"very deep nesting", deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(ParseBytes(c.bytes), EXmlError);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+
+    // An external entity is never read: the parse fails or the text stays out.
+    try {
+        const auto doc = ParseBytes(external);
+        EXPECT_FALSE(RootOf(*doc).TextContent().contains("TOP-SECRET"));
+    } catch (const EXmlError&) {
+    }
+}
+
+TEST(XmlDocument, ErrorNamesTheProblem)
+{
+    try {
+        ParseBytes("<a>\n<b></a>");
+        FAIL() << "no error";
+    } catch (const EXmlError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_TRUE(e.message().contains("line 2")) << e.message().toStdString();
+    }
+}

@@ -1,0 +1,68 @@
+#include "common/TestSupport.h"
+#include "platform/ZipReader.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+TEST(ZipReader, ListsEntriesInArchiveOrderAndExtracts)
+{
+    const TZipReader zip(FixturePath("book/order.zip"));
+    ASSERT_EQ(zip.EntryCount(), 3);
+    EXPECT_EQ(zip.EntryRawName(0), "readme.txt");
+    EXPECT_EQ(zip.EntryName(1), "b.FB2");
+    EXPECT_EQ(zip.EntryName(2), "c.fb2");
+    EXPECT_EQ(zip.Extract(0), "hello");
+    EXPECT_TRUE(zip.Extract(2).contains("<book-title>Book C</book-title>"));
+    EXPECT_THROW(zip.Extract(3), EZipError);
+    EXPECT_THROW(zip.EntryName(-1), EZipError);
+
+    const TZipReader nested(FixturePath("book/folders.zip"));
+    EXPECT_EQ(nested.EntryName(0), "../up/Deep\\Win.fb2");
+}
+
+TEST(ZipReader, OpensByUnicodeName)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("Книги 中文 €.zip"));
+    WriteFileBytes(name, ReadFileBytes(FixturePath("book/order.zip")));
+    EXPECT_EQ(TZipReader(name).EntryCount(), 3);
+}
+
+TEST(ZipReader, ErrorsNameTheArchive)
+{
+    QTemporaryDir dir;
+    const QString notZip = dir.filePath("text.zip");
+    WriteFileBytes(notZip, "this is not an archive at all, only text");
+    const QString fifo = dir.filePath("pipe.zip");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct {
+        QString path;
+        QString mentions;
+    } openCases[] = {
+        {dir.filePath("missing.zip"), "missing.zip"},
+        {notZip, "text.zip"},
+        {dir.path(), dir.path()},
+        {fifo, "pipe.zip"},
+    };
+    for (const auto& c : openCases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            TZipReader zip(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const EQuillError& e) {
+            EXPECT_TRUE(e.message().contains(c.mentions)) << e.message().toStdString();
+        }
+    }
+
+    const TZipReader broken(FixturePath("book/badcrc.zip"));
+    try {
+        broken.Extract(0);
+        ADD_FAILURE() << "a damaged entry was extracted";
+    } catch (const EZipError& e) {
+        EXPECT_TRUE(e.message().contains("badcrc.zip")) << e.message().toStdString();
+    }
+}
