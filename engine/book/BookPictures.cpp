@@ -1,0 +1,61 @@
+// The book's pictures: binaries decoded from base64, then JPEG or PNG pictures
+// fitted into a box and reduced to the book's colours.
+
+#include "engine/book/Base64.h"
+#include "engine/book/FictionBook2.h"
+#include "engine/pictures/PreparePicture.h"
+#include "platform/PictureDecoders.h"
+
+namespace {
+
+// The binary's text as 8-bit characters. A character past Latin-1 can never be
+// base64, so it becomes a byte that fails the decoding instead of a '?'.
+QByteArray ToEightBit(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        bytes[i] = c < 256 ? char(c) : char(0xFF);
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool TFictionBook2::GetBinary(const QString& id, QByteArray& data, QString& contentType) const
+{
+    contentType.clear();
+    const XmlNode binary = FindBinary(id);
+    if (!binary)
+        return false;
+    contentType = GetAttribute(binary, QStringLiteral("content-type"));
+    data.clear();
+    return DecodeBase64(ToEightBit(GetElementText(binary)), data);
+}
+
+bool TFictionBook2::GetImage(const QString& id, TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge,
+                             int colorMode) const
+{
+    QByteArray data;
+    QString contentType;
+    if (!GetBinary(id, data, contentType))
+        return false;
+    TBitmap picture;
+    if (contentType.compare(QLatin1String("image/jpeg"), Qt::CaseInsensitive) == 0)
+        picture = DecodeJpeg(data);
+    else if (contentType.compare(QLatin1String("image/png"), Qt::CaseInsensitive) == 0)
+        picture = DecodePng(data);
+    else
+        return false;
+    PreparePicture(picture, maxWidth, maxHeight, enlarge, colorMode);
+    bitmap = std::move(picture);
+    return true;
+}
+
+bool TFictionBook2::GetCoverImage(TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const
+{
+    const XmlNode image = FindElement(RootElement(), QStringLiteral("description/title-info/coverpage/image"));
+    if (!image)
+        return false;
+    return GetImage(GetHRef(image), bitmap, maxWidth, maxHeight, enlarge, colorMode);
+}
