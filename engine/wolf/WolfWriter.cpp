@@ -32,10 +32,10 @@ void WriteLE32(QIODevice& stream, uint32_t value)
     WriteToDevice(stream, bytes, sizeof bytes);
 }
 
-// The checks EncodeBitmap makes, and the 16-bit size fields of the cover record.
-void CheckPackable(const TBitmap& bitmap, uint16_t bits)
+// The checks EncodeBitmap makes; a cover must also fit the 16-bit fields of its record.
+void CheckPackable(const TBitmap& bitmap, uint16_t bits, bool cover)
 {
-    if (!CanEncodeBitmap(bitmap, bits) || bitmap.Width() > 0xFFFF || bitmap.Height() > 0xFFFF)
+    if (!CanEncodeBitmap(bitmap, bits) || (cover && (bitmap.Width() > 0xFFFF || bitmap.Height() > 0xFFFF)))
         RaiseWolfError(QStringLiteral("Bad input image!"));
 }
 
@@ -93,7 +93,7 @@ void TWolfWriter::WriteDescription(QIODevice& stream)
 
 void TWolfWriter::WriteCover(QIODevice& stream, const TBitmap& bitmap, uint16_t bits)
 {
-    CheckPackable(bitmap, bits);
+    CheckPackable(bitmap, bits, true);
     uint8_t* const h = coverHeader_.data();
     PutLE16(h, 1);
     PutLE16(h + 2, uint16_t(bitmap.Width()));
@@ -119,7 +119,7 @@ void TWolfWriter::BeginPages(QIODevice& stream)
 
 void TWolfWriter::WritePage(QIODevice& stream, const TBitmap& bitmap, uint16_t bits)
 {
-    CheckPackable(bitmap, bits);
+    CheckPackable(bitmap, bits, false);
     // The tag, which comes first, carries the data's size: pack into memory first.
     QByteArray data;
     QBuffer buffer(&data);

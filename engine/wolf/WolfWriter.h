@@ -44,7 +44,7 @@ public:
     // higher than 65535, raises EWolf "Bad input image!" before anything is written.
     void WriteCover(QIODevice& stream, const TBitmap& bitmap, uint16_t bits);
     void BeginPages(QIODevice& stream);
-    // The same checks as WriteCover: a page is never written empty.
+    // A page that cannot be packed raises EWolf "Bad input image!" too: never written empty.
     void WritePage(QIODevice& stream, const TBitmap& bitmap, uint16_t bits);
     void EndPages(QIODevice& stream);
     // Sorts the entries. With no entries the catalog holds the title on the first page,
