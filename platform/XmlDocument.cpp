@@ -136,16 +136,20 @@ private:
     static void OnError(void* self, ErrorPtr error) { static_cast<ErrorCapture*>(self)->Record(error); }
     static void Ignore(void*, const char*, ...) {}
 
+    // The first error of the gravest level seen: a fatal error outranks the
+    // namespace errors that libxml2 reports and parses on from.
     void Record(ErrorPtr error)
     {
-        if (!error || error->level < XML_ERR_ERROR || !first_.isEmpty())
+        if (!error || error->level < XML_ERR_ERROR || error->level <= level_)
             return;
+        level_ = error->level;
         first_ = QString::fromUtf8(error->message ? error->message : "XML parse error").trimmed();
         if (error->line > 0)
             first_ += QStringLiteral(" (line %1)").arg(error->line);
     }
 
     QString first_;
+    int level_ = XML_ERR_NONE;
     xmlStructuredErrorFunc oldStructured_;
     void* oldStructuredContext_;
     xmlGenericErrorFunc oldGeneric_;
@@ -184,12 +188,54 @@ QString QualifiedName(const xmlChar* prefix, const xmlChar* local)
     return prefix ? FromXml(prefix) + QLatin1Char(':') + FromXml(local) : FromXml(local);
 }
 
-int CountNamespaces(const xmlNode* node)
+// One entry of an element's attribute list: a namespace declaration or an attribute.
+struct AttributeRef {
+    const xmlNs* ns = nullptr;
+    xmlAttr* attr = nullptr;
+    explicit operator bool() const { return ns || attr; }
+};
+
+AttributeRef AttributeByIndex(xmlNode* node, int index)
 {
-    int n = 0;
-    for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
-        ++n;
-    return n;
+    if (index < 0)
+        return {};
+    for (const xmlNs* ns = node->nsDef; ns; ns = ns->next, --index)
+        if (index == 0)
+            return {ns, nullptr};
+    for (xmlAttr* a = node->properties; a; a = a->next, --index)
+        if (index == 0)
+            return {nullptr, a};
+    return {};
+}
+
+AttributeRef AttributeByName(xmlNode* node, const QByteArray& name)
+{
+    if (name == "xmlns" || name.startsWith("xmlns:")) {
+        const QByteArray prefix = name.mid(6);
+        for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
+            const bool match = ns->prefix ? prefix == reinterpret_cast<const char*>(ns->prefix) : name == "xmlns";
+            if (match)
+                return {ns, nullptr};
+        }
+    }
+    for (xmlAttr* a = node->properties; a; a = a->next)
+        if (SameName(a->ns ? a->ns->prefix : nullptr, a->name, name))
+            return {nullptr, a};
+    return {};
+}
+
+QString NameOf(AttributeRef ref)
+{
+    if (ref.ns)
+        return ref.ns->prefix ? QStringLiteral("xmlns:") + FromXml(ref.ns->prefix) : QStringLiteral("xmlns");
+    return ref.attr ? QualifiedName(ref.attr->ns ? ref.attr->ns->prefix : nullptr, ref.attr->name) : QString();
+}
+
+QString ValueOf(AttributeRef ref)
+{
+    if (ref.ns)
+        return FromXml(ref.ns->href);
+    return ref.attr ? TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNode*>(ref.attr))) : QString();
 }
 
 } // namespace
@@ -309,7 +355,9 @@ int XmlNode::AttributeCount() const
 {
     if (!IsElement())
         return 0;
-    int n = CountNamespaces(node_);
+    int n = 0;
+    for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next)
+        ++n;
     for (const xmlAttr* a = node_->properties; a; a = a->next)
         ++n;
     return n;
@@ -317,57 +365,22 @@ int XmlNode::AttributeCount() const
 
 QString XmlNode::AttributeName(int index) const
 {
-    if (!IsElement() || index < 0)
-        return QString();
-    for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next, --index)
-        if (index == 0)
-            return ns->prefix ? QStringLiteral("xmlns:") + FromXml(ns->prefix) : QStringLiteral("xmlns");
-    for (const xmlAttr* a = node_->properties; a; a = a->next, --index)
-        if (index == 0)
-            return QualifiedName(a->ns ? a->ns->prefix : nullptr, a->name);
-    return QString();
+    return IsElement() ? NameOf(AttributeByIndex(node_, index)) : QString();
 }
 
 QString XmlNode::AttributeValue(int index) const
 {
-    if (!IsElement() || index < 0)
-        return QString();
-    for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next, --index)
-        if (index == 0)
-            return FromXml(ns->href);
-    for (xmlAttr* a = node_->properties; a; a = a->next, --index)
-        if (index == 0)
-            return TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
-    return QString();
+    return IsElement() ? ValueOf(AttributeByIndex(node_, index)) : QString();
 }
 
 bool XmlNode::HasAttribute(const QString& name) const
 {
-    const int count = AttributeCount();
-    for (int i = 0; i < count; ++i)
-        if (AttributeName(i) == name)
-            return true;
-    return false;
+    return IsElement() && AttributeByName(node_, name.toUtf8());
 }
 
 QString XmlNode::Attribute(const QString& name) const
 {
-    if (!IsElement())
-        return QString();
-    const QByteArray wanted = name.toUtf8();
-    if (wanted == "xmlns" || wanted.startsWith("xmlns:")) {
-        const QByteArray prefix = wanted.mid(6);
-        for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next) {
-            const bool match = ns->prefix ? prefix == reinterpret_cast<const char*>(ns->prefix)
-                                          : wanted == "xmlns";
-            if (match)
-                return FromXml(ns->href);
-        }
-    }
-    for (xmlAttr* a = node_->properties; a; a = a->next)
-        if (SameName(a->ns ? a->ns->prefix : nullptr, a->name, wanted))
-            return TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
-    return QString();
+    return IsElement() ? ValueOf(AttributeByName(node_, name.toUtf8())) : QString();
 }
 
 QString XmlLocalName(const QString& qualifiedName)

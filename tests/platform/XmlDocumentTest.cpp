@@ -69,6 +69,10 @@ TEST(XmlDocument, NamesAttributesAndNavigation)
     EXPECT_EQ(XmlLocalName("a:b:c"), "b:c");
     EXPECT_EQ(XmlLocalName("plain"), "plain");
 
+    // A prefix nobody declared stays part of the name as written.
+    const auto loose = ParseBytes("<r><l:a l:href='x'/></r>");
+    EXPECT_EQ(RootOf(*loose).FirstChildElement("l:a").Attribute("l:href"), "x");
+
     const XmlNode null;
     EXPECT_TRUE(null.FirstChild().IsNull());
     EXPECT_EQ(null.TextContent(), "");
