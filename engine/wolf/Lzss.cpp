@@ -1,6 +1,7 @@
 #include "engine/wolf/Lzss.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -137,6 +138,33 @@ void Splay(uint32_t x)
     }
 }
 
+// Compares bytes 1 to 17 of the 18-byte strings at a and b (byte 0 is equal within a
+// tree): returns the offset of the first difference, or 18 when there is none, and sets
+// cmp to a's byte minus b's byte there (0 when equal).
+inline uint32_t MatchedBytes(const uint8_t* a, const uint8_t* b, int& cmp)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (uint32_t offset : {1u, 9u}) {
+            uint64_t x, y;
+            std::memcpy(&x, a + offset, 8);
+            std::memcpy(&y, b + offset, 8);
+            if (x != y) {
+                const int shift = std::countr_zero(x ^ y) & ~7;
+                cmp = int((x >> shift) & 0xFF) - int((y >> shift) & 0xFF);
+                return offset + uint32_t(shift / 8);
+            }
+        }
+        cmp = int(a[17]) - int(b[17]);
+        return cmp != 0 ? 17 : 18;
+    } else {
+        uint32_t i = 1;
+        while (i < F && a[i] == b[i])
+            ++i;
+        cmp = i < F ? int(a[i]) - int(b[i]) : 0;
+        return i;
+    }
+}
+
 // Inserts ring position r into its tree and leaves the longest match in
 // matchPosition/matchLength; the first of equally long candidates wins.
 void InsertNode(uint32_t r)
@@ -149,10 +177,11 @@ void InsertNode(uint32_t r)
     int cmp = 1;
     uint32_t p = N + 1 + key[0];
     right[r] = left[r] = NIL;
-    g.matchLength = 0;
-    g.depth = 0;
+    uint32_t matchLength = 0;
+    uint32_t matchPosition = g.matchPosition;
+    uint32_t depth = 0;
     for (;;) {
-        ++g.depth;
+        ++depth;
         if (cmp >= 0) {
             if (right[p] == NIL) {
                 right[p] = r;
@@ -169,16 +198,10 @@ void InsertNode(uint32_t r)
             p = left[p];
         }
         const uint8_t* const other = d.ring + p;
-        uint32_t i = 1;
-        cmp = 0;
-        for (; i < F; ++i) {
-            cmp = int(key[i]) - int(other[i]);
-            if (cmp != 0)
-                break;
-        }
-        if (i > g.matchLength) {
-            g.matchPosition = p;
-            g.matchLength = i;
+        const uint32_t i = MatchedBytes(key, other, cmp);
+        if (i > matchLength) {
+            matchPosition = p;
+            matchLength = i;
         }
         if (i == F) { // r replaces p, which is older
             parent[r] = parent[p];
@@ -194,7 +217,10 @@ void InsertNode(uint32_t r)
             break;
         }
     }
-    if (g.depth >= kSplayDepth)
+    g.matchLength = matchLength;
+    g.matchPosition = matchPosition;
+    g.depth = depth;
+    if (depth >= kSplayDepth)
         Splay(r);
 }
 

@@ -107,22 +107,19 @@ int ReadRows(uint8_t* buffer, int count)
     return count;
 }
 
+// A row reader: the pixel format it reads, the width it needs, how many source bytes
+// make one output byte, and its function.
 struct Format {
     TPixelFormat pixelFormat;
     int widthMultiple;
-    size_t srcBytesPerRow(int width) const
-    {
-        switch (pixelFormat) {
-        case pf1bit: return size_t(width) / 8;
-        case pf4bit: return size_t(width) / 2;
-        case pf8bit: return size_t(width);
-        case pf24bit: return 3 * size_t(width);
-        }
-        return 0;
-    }
     size_t srcPerOut;
     RowReaderProc reader;
 };
+
+size_t SourceBytesPerRow(TPixelFormat format, int width)
+{
+    return (size_t(width) * size_t(TBitmap::BitsPerPixel(format))) / 8;
+}
 
 constexpr Format kRead1Bit{pf1bit, 8, 1, &ReadRows<Pack1Bit>};
 constexpr Format kRead4Bit{pf4bit, 2, 2, &ReadRows<Pack4Bit>};
@@ -155,7 +152,7 @@ void Prepare(const TBitmap& bitmap, const Format& format)
     st.bitmap = &bitmap;
     st.width = bitmap.Width();
     st.height = bitmap.Height();
-    st.srcBytesPerRow = format.srcBytesPerRow(st.width);
+    st.srcBytesPerRow = SourceBytesPerRow(format.pixelFormat, st.width);
     st.srcPerOut = format.srcPerOut;
     st.outPerRow = (st.srcBytesPerRow + st.srcPerOut - 1) / st.srcPerOut;
     st.row = 0;
