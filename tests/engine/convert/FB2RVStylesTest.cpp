@@ -371,6 +371,11 @@ TEST_F(FB2RVStyles, AnErrorUnwindsBlocksWithoutAddingItems)
     EXPECT_EQ(doc.ItemCount(), 1);
     EXPECT_TRUE(conv.StyleStack.empty());
     EXPECT_EQ(conv.FontStack.size(), 1u); // the base font a block start leaves
+
+    // A block whose start fails is not left on the stack.
+    doc.SetStyle(nullptr);
+    EXPECT_THROW(StyleProbe::TStyleBlock(conv, TStyleKind::Epigraph), std::logic_error);
+    EXPECT_TRUE(conv.StyleStack.empty());
 }
 
 TEST_F(FB2RVStyles, ASecondRunStartsFromEmptyLists)
