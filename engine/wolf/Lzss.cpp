@@ -56,77 +56,47 @@ void InitTree()
 }
 
 // Moves x up two levels at a time (one at the top) until it is the top node of its tree.
+// The rotations are written for one side; `side` and `other` are the left and right
+// link arrays in either order, which gives the mirrored case.
 void Splay(uint32_t x)
 {
     Dictionary& d = *g.dict;
     uint32_t* const left = d.left;
     uint32_t* const right = d.right;
     uint32_t* const parent = d.parent;
+    auto link = [parent](uint32_t* links, uint32_t node, uint32_t child) {
+        links[node] = child;
+        parent[child] = node;
+    };
     for (;;) {
         const uint32_t p = parent[x];
         if (IsRootSlot(p))
             return;
         const uint32_t g2 = parent[p];
-        if (IsRootSlot(g2)) {
-            uint32_t moved;
-            if (left[p] == x) {
-                moved = right[x];
-                left[p] = moved;
-                right[x] = p;
-            } else {
-                moved = left[x];
-                right[p] = moved;
-                left[x] = p;
-            }
+        if (IsRootSlot(g2)) { // single rotation; x is p's child on `side`
+            uint32_t* const side = left[p] == x ? left : right;
+            uint32_t* const other = side == left ? right : left;
+            link(side, p, other[x]);
+            other[x] = p;
             right[g2] = x;
-            parent[moved] = p;
             parent[p] = x;
             parent[x] = g2;
             return;
         }
         const uint32_t gg = parent[g2];
-        const bool xRight = right[p] == x;
-        const bool pRight = right[g2] == p;
-        if (xRight && pRight) { // ZigZig
-            const uint32_t a = left[p], b = left[x];
-            right[g2] = a;
-            parent[a] = g2;
-            right[p] = b;
-            parent[b] = p;
-            left[p] = g2;
-            parent[g2] = p;
-            left[x] = p;
-            parent[p] = x;
-        } else if (!xRight && !pRight) { // ZigZig, mirrored
-            const uint32_t a = right[p], b = right[x];
-            left[g2] = a;
-            parent[a] = g2;
-            left[p] = b;
-            parent[b] = p;
-            right[p] = g2;
-            parent[g2] = p;
-            right[x] = p;
-            parent[p] = x;
-        } else if (xRight) { // ZigZag: x right of p, p left of g
-            const uint32_t a = right[x], b = left[x];
-            left[g2] = a;
-            parent[a] = g2;
-            right[p] = b;
-            parent[b] = p;
-            right[x] = g2;
-            left[x] = p;
-            parent[p] = x;
-            parent[g2] = x;
-        } else { // ZigZag, mirrored: x left of p, p right of g
-            const uint32_t a = left[x], b = right[x];
-            right[g2] = a;
-            parent[a] = g2;
-            left[p] = b;
-            parent[b] = p;
-            left[x] = g2;
-            right[x] = p;
-            parent[p] = x;
-            parent[g2] = x;
+        uint32_t* const xSide = right[p] == x ? right : left;
+        uint32_t* const pSide = right[g2] == p ? right : left;
+        if (xSide == pSide) { // ZigZig: x and p on the same side
+            uint32_t* const inner = xSide == right ? left : right;
+            link(xSide, g2, inner[p]);
+            link(xSide, p, inner[x]);
+            link(inner, p, g2);
+            link(inner, x, p);
+        } else { // ZigZag: x on one side of p, p on the other side of g
+            link(pSide, g2, xSide[x]);
+            link(xSide, p, pSide[x]);
+            link(xSide, x, g2);
+            link(pSide, x, p);
         }
         if (IsRootSlot(gg))
             right[gg] = x;

@@ -24,6 +24,8 @@ constexpr int kHdrOtherCount = 95;
 constexpr int kHdrSubcatalog = 97;
 
 constexpr uint32_t kEndOfBlock = 0xFFFFFFFFu;
+// The page table's four blocks: whether each pass also holds every page's position.
+constexpr bool kBlockFlags[4] = {true, true, false, true};
 
 void WriteLE32(QIODevice& stream, uint32_t value)
 {
@@ -216,24 +218,22 @@ void TWolfWriter::WritePageTable(QIODevice& stream)
     WriteToDevice(stream, QByteArrayLiteral("<pagetable ver=\"021211 \">"));
     const uint32_t p = uint32_t(stream.pos());
     const uint32_t n = uint32_t(pageList_.Count());
+    // Per block: its first pass, its second pass, its end value; then the section's end.
     std::array<uint32_t, 13> o;
-    o[0] = p + 64;
-    o[1] = o[0] + 8 * n;
-    o[2] = o[1] + 8 * n;
-    o[3] = o[2] + 4;
-    o[4] = o[3] + 8 * n;
-    o[5] = o[4] + 8 * n;
-    o[6] = o[5] + 4;
-    o[7] = o[6] + 4 * n;
-    o[8] = o[7] + 4 * n;
-    o[9] = o[8] + 4;
-    o[10] = o[9] + 8 * n;
-    o[11] = o[10] + 8 * n;
-    o[12] = o[11] + 4;
+    uint32_t next = p + 64;
+    size_t k = 0;
+    for (bool withPositions : kBlockFlags) {
+        const uint32_t pass = (withPositions ? 8 : 4) * n;
+        o[k++] = next;
+        o[k++] = next + pass;
+        o[k++] = next + 2 * pass;
+        next += 2 * pass + 4;
+    }
+    o[12] = next;
     for (uint32_t offset : o)
         WriteLE32(stream, offset);
     WriteToDevice(stream, QByteArrayLiteral("</pagetable>"));
-    for (bool withPositions : {true, true, false, true})
+    for (bool withPositions : kBlockFlags)
         WritePageTableBlock(stream, withPositions);
     SetHeader32(kHdrPageTable, uint32_t(stream.pos() - start));
 }

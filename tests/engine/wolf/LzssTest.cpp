@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -130,6 +131,18 @@ TEST_F(Lzss, DecoderRestoresEveryInput)
         const QByteArray stream = Encode(c.input).output;
         EXPECT_EQ(LzssDecode(stream), c.input) << c.name;
     }
+}
+
+TEST_F(Lzss, DeepTreesAreSplayedTheSameWayEveryTime)
+{
+    // This input's tree reaches level 30 and is splayed: without the splaying, or with
+    // another rotation, its stream differs. The digest was taken from a line-by-line
+    // transcription of the tree operations.
+    const QByteArray stream = Encode(SortedKeys(20000)).output;
+    EXPECT_EQ(stream.size(), 65002);
+    EXPECT_EQ(QCryptographicHash::hash(stream, QCryptographicHash::Sha1).toHex().toStdString(),
+              "ce37143909e585fb0c1eba748457dc105ea83d47");
+    EXPECT_EQ(LzssDecode(stream), SortedKeys(20000));
 }
 
 TEST_F(Lzss, OutputDoesNotDependOnHowTheInputIsCut)
