@@ -64,13 +64,15 @@ QByteArray PageLike(int rows, int bytesPerRow, quint32 seed)
     return bytes;
 }
 
-// Runs that start with one byte and then count upwards: every new node of that tree
-// lands at the bottom of one long chain, so the splaying is exercised.
-QByteArray SortedKeys(int count)
+// Keys that start with one byte and come, in a scrambled order, from both ends of a
+// range: every new node of that tree lands at the bottom of a long chain on one side or
+// the other, so the tree is splayed with rotations of every kind.
+QByteArray ChainKeys(uint32_t count)
 {
     QByteArray bytes;
-    for (int i = 0; i < count; ++i) {
-        const char key[4] = {'A', char(i >> 8), char(i & 0xFF), 'B'};
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t k = ((i * 2654435761u) >> 16) & 1 ? i : 2 * count - i;
+        const char key[4] = {'A', char(k >> 8), char(k & 0xFF), 'B'};
         bytes.append(key, 4);
     }
     return bytes;
@@ -124,7 +126,7 @@ TEST_F(Lzss, DecoderRestoresEveryInput)
         {"small alphabet", RandomBytes(100000, 2, 3)},
         {"page-like", PageLike(800, 150, 3)},
         {"all zero", QByteArray(70000, '\0')},
-        {"sorted keys", SortedKeys(5000)},
+        {"chain keys", ChainKeys(5000)},
         {"short runs", QByteArray("ab") + QByteArray(40, 'a') + "abab" + QByteArray(17, 'b')},
     };
     for (const Case& c : cases) {
@@ -135,14 +137,14 @@ TEST_F(Lzss, DecoderRestoresEveryInput)
 
 TEST_F(Lzss, DeepTreesAreSplayedTheSameWayEveryTime)
 {
-    // This input's tree reaches level 30 and is splayed: without the splaying, or with
-    // another rotation, its stream differs. The digest was taken from a line-by-line
-    // transcription of the tree operations.
-    const QByteArray stream = Encode(SortedKeys(20000)).output;
-    EXPECT_EQ(stream.size(), 65002);
+    // This input's trees reach level 30 and are splayed with every kind of rotation:
+    // without the splaying, or with a wrong rotation on either side, its stream differs.
+    // The digest was taken from a line-by-line transcription of the tree operations.
+    const QByteArray stream = Encode(ChainKeys(20000)).output;
+    EXPECT_EQ(stream.size(), 62132);
     EXPECT_EQ(QCryptographicHash::hash(stream, QCryptographicHash::Sha1).toHex().toStdString(),
-              "ce37143909e585fb0c1eba748457dc105ea83d47");
-    EXPECT_EQ(LzssDecode(stream), SortedKeys(20000));
+              "47128cbac50536a4b9b0a912e59ad674b1deb035");
+    EXPECT_EQ(LzssDecode(stream), ChainKeys(20000));
 }
 
 TEST_F(Lzss, OutputDoesNotDependOnHowTheInputIsCut)
