@@ -60,6 +60,14 @@ TEST(PixelPacking, AllWhiteMonochromeRow)
     EXPECT_EQ(e.result, 3u);
 }
 
+TEST(PixelPacking, StartsTheCompressorWhenItWasStopped)
+{
+    DoneCompressor();
+    EXPECT_EQ(Encode(TBitmap(8, 1, pf1bit), 1).added.toHex(' '), QByteArray("01 00 00"));
+    InitCompressor();
+    EXPECT_EQ(Encode(TBitmap(8, 1, pf1bit), 1).result, 3u);
+}
+
 TEST(PixelPacking, PacksTheFourGreysOfEachFormat)
 {
     // Four pixels black, grey, silver, white in every format; the expected byte is 0x1B.
