@@ -7,6 +7,7 @@
 
 #include "engine/book/FictionBook2.h"
 #include "engine/richtext/RVReport.h"
+#include "engine/richtext/RVTable.h"
 #include "engine/scheme/BookScheme.h"
 
 #include <QString>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Called with the number of section elements finished so far: once per finished
@@ -32,8 +34,11 @@ public:
     // body of book. The book, document and scheme are borrowed for the call only;
     // onProgress may be empty. Errors pass out, leaving the document as far as it
     // was built and both style stacks balanced.
+    // headFootHeight: the nominal header plus footer height (pixels) the pages will
+    // reserve; pictures are fitted to the page height less the margins and this, so
+    // a full-height picture is never cut by the header or footer.
     void Convert(const TFictionBook2& book, TReportRichView& document, const TBookScheme& scheme,
-                 TSectionProgressEvent onProgress = {});
+                 TSectionProgressEvent onProgress = {}, int headFootHeight = 0);
 
 protected:
     // Alignment override of a block: 0 none (the kind's own), else left, right, centre.
@@ -179,6 +184,34 @@ protected:
     int32_t SectionsDone = 0;
     TSectionProgressEvent OnProgress;
 
+    // --- Walk bounds and notes (FB2RVElements.cpp) ---
+    // Deeper sections and inline elements are dropped like unknown ones. Far above
+    // what a parsed book reaches (its nesting is capped by the XML parser), even
+    // with a note walked from inside a deep section; keeps the recursion bounded.
+    static constexpr int MaxWalkDepth = 512;
+    // Rows of a table beyond this many cells are dropped.
+    static constexpr int MaxTableCells = 250000;
+
+    // A child element name (exact) and its handler.
+    struct TChildRule {
+        const char* Name;
+        void (TFB2RVConvertor::*Handler)(XmlNode);
+    };
+    // Hands every child element to the handler of the first rule naming it and the
+    // rest to ProcessUnknown; with flushNotes, FlushNotes runs after each child.
+    template <size_t N>
+    void WalkChildren(XmlNode parent, const TChildRule (&rules)[N], bool flushNotes = false);
+    // One footnote table for the link's note, appended to the main document.
+    void EmitNote(XmlNode link, XmlNode note);
+    // Makes CurrentData each cell fill() asks for, then appends the table to owner
+    // and makes owner current again, also when an error passes.
+    template <class Fill>
+    void FillTable(std::unique_ptr<TRVTableItemInfo> table, TCustomRVData& owner, Fill fill);
+
+    int HeadFootHeight = 0; // taken off the page height when fitting pictures
+    int WalkDepth = 0;      // open sections and inline elements
+    int NoteDepth = 0;      // > 0 while a footnote's content is converted
+
 private:
     TRVStyle& Sheet() const;
     const TStyleParamsItem& Settings(TStyleKind kind) const;
@@ -189,3 +222,7 @@ private:
     int32_t PushDerivedFont(bool condition, Change change);
     void DropStyle() noexcept;
 };
+
+// A table cell's or row's "align": "left" 1, "right" 2, "center" 3 (any letter
+// case), anything else 0; the alignment override of the cell's block.
+uint8_t ParseAlign(const QString& align);
