@@ -18,7 +18,8 @@ TRVPainterCanvas::~TRVPainterCanvas()
 void TRVPainterCanvas::DrawText(const TRVTextRun& run)
 {
     painter_.setPen(run.Color);
-    painter_.drawGlyphRun(run.Origin, run.Glyphs);
+    for (const QGlyphRun& glyphs : run.Glyphs)
+        painter_.drawGlyphRun(run.Origin, glyphs);
 }
 
 void TRVPainterCanvas::DrawPicture(const QRect& target, const TBitmap& picture)

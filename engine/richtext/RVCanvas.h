@@ -7,16 +7,17 @@
 
 #include <QColor>
 #include <QGlyphRun>
+#include <QList>
 #include <QPointF>
 #include <QRect>
 #include <QString>
 
 class QPainter;
 
-// One run of glyphs in one text style on one line (page coordinates).
+// The piece of one text item that lies on one line (page coordinates).
 struct TRVTextRun {
     QPointF Origin;    // the glyph positions are relative to this point
-    QGlyphRun Glyphs;
+    QList<QGlyphRun> Glyphs; // several when fonts fall back
     QString Text;      // the characters shown; a soft hyphen at a line end shows as "-"
     QRect Box;         // horizontal extent of the run, from line top to line bottom
     int Baseline = 0;  // after the style's vertical shift
@@ -24,10 +25,17 @@ struct TRVTextRun {
     int StyleNo = 0;
 };
 
+enum class TRVTextQuality {
+    Monochrome, // no antialiasing: only the pen colour and the background
+    Greyscale,  // greyscale antialiasing, never sub-pixel
+};
+
 class TRVCanvas {
 public:
     virtual ~TRVCanvas() = default;
     virtual void BeginPage(int pageNo) { (void)pageNo; }
+    // Text is laid out with fonts of this quality.
+    virtual TRVTextQuality TextQuality() const { return TRVTextQuality::Greyscale; }
     virtual void DrawText(const TRVTextRun& run) = 0;
     virtual void DrawPicture(const QRect& target, const TBitmap& picture) = 0;
     virtual void FillRect(const QRect& rect, const QColor& colour) = 0;
@@ -36,17 +44,13 @@ public:
     virtual void ClearClip() = 0;
 };
 
-enum class TRVTextQuality {
-    Monochrome, // no antialiasing: only the pen colour and the background
-    Greyscale,  // greyscale antialiasing, never sub-pixel
-};
-
 // Paints on a QPainter the caller keeps active for the canvas's lifetime.
 class TRVPainterCanvas : public TRVCanvas {
 public:
     TRVPainterCanvas(QPainter& painter, TRVTextQuality quality);
     ~TRVPainterCanvas() override;
 
+    TRVTextQuality TextQuality() const override { return quality_; }
     void DrawText(const TRVTextRun& run) override;
     void DrawPicture(const QRect& target, const TBitmap& picture) override;
     void FillRect(const QRect& rect, const QColor& colour) override;

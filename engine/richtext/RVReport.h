@@ -40,6 +40,11 @@ struct TRVPageItems {
     bool LastContinues = false;  // the last item goes on on a later page
 };
 
+enum TRVColorMode {
+    rvcmColor,        // text and borders in their own colours
+    rvcmBlackOnWhite, // text black; borders black unless white
+};
+
 class TRVReportHelper {
 public:
     TRVReportHelper();
@@ -49,6 +54,8 @@ public:
 
     TReportRichView& RichView() { return richView_; }
     const TReportRichView& RichView() const { return richView_; }
+
+    TRVColorMode ColorMode = rvcmBlackOnWhite;
 
     // Prepares pagination for pages of this width (margins included) with the
     // document, margins and style sheet as they are now; drops formatted pages.
@@ -68,8 +75,9 @@ public:
 
     // Items of the page (1-based); throws std::out_of_range for another number.
     TRVPageItems PageItems(int pageNo) const;
-    // The item at which the page begins and how far into it (0: at its start;
-    // otherwise the character offset, or for a table the table row, plus one).
+    // The item at which the page begins and how far into it: 0 when the item begins
+    // on this page, else a positive position inside it (characters into a text
+    // item; for a table, the row the page starts in plus one).
     void GetFirstItemOnPage(int pageNo, int& itemNo, int& offsetInItem) const;
 
 private:

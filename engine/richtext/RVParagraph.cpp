@@ -1,0 +1,463 @@
+#include "engine/richtext/RVParagraph.h"
+
+#include "engine/richtext/RVCanvas.h"
+#include "engine/richtext/RVData.h"
+
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr QChar kPlaceholder(0x00A0); // stands for a picture in the paragraph text
+constexpr QChar kSoftHyphen(0x00AD);
+constexpr int kMaxSpace = 32767;
+constexpr int kMaxLineSpacing = 10000;
+constexpr qreal kFitTolerance = 0.01;
+
+bool IsSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0); }
+
+} // namespace
+
+TRVParagraphLayout::TRVParagraphLayout(const TCustomRVData& data, int firstItem, int endItem,
+                                       const TParaInfo& para)
+    : data_(data), firstItem_(firstItem), endItem_(endItem), para_(para)
+{
+    int pos = 0;
+    int lastStyle = -1;
+    for (int i = firstItem; i < endItem; ++i) {
+        switch (data.ItemKind(i)) {
+        case TRVItemKind::Text: {
+            const int length = int(data.ItemText(i).size());
+            lastStyle = data.ItemStyleNo(i);
+            pieces_.push_back({i, pos, length, false, lastStyle});
+            pos += length;
+            break;
+        }
+        case TRVItemKind::Picture:
+            pieces_.push_back({i, pos, 1, true, lastStyle});
+            pos += 1;
+            break;
+        case TRVItemKind::Table:
+            break; // tables never share a paragraph
+        }
+    }
+    // A picture before any text takes the font of the text after it.
+    int nextStyle = -1;
+    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
+        if (!it->picture)
+            nextStyle = it->styleNo;
+        else if (it->styleNo < 0)
+            it->styleNo = nextStyle;
+    }
+}
+
+QString TRVParagraphLayout::BuildText() const
+{
+    QString text;
+    for (const Piece& piece : pieces_)
+        text += piece.picture ? QString(kPlaceholder) : data_.ItemText(piece.item);
+    return text;
+}
+
+size_t TRVParagraphLayout::FirstPieceAfter(int pos) const
+{
+    return size_t(std::partition_point(pieces_.begin(), pieces_.end(),
+                                       [pos](const Piece& p) { return p.start + p.length <= pos; })
+                  - pieces_.begin());
+}
+
+TRVParagraphLayout::Segment TRVParagraphLayout::Measured(const QString& text, const TRVFontCache& fonts,
+                                                         int start, int end) const
+{
+    Segment seg;
+    seg.start = start;
+    seg.end = end;
+    int lastStyle = 0;
+    for (size_t p = FirstPieceAfter(start); p < pieces_.size() && pieces_[p].start < end; ++p) {
+        const Piece& piece = pieces_[p];
+        const int a = std::max(piece.start, start);
+        const int b = std::min(piece.start + piece.length, end);
+        if (a >= b)
+            continue;
+        if (piece.picture) {
+            const TBitmap* picture = data_.ItemPicture(piece.item);
+            seg.full += picture ? picture->Width() : 0;
+            seg.trailing = 0;
+            continue;
+        }
+        const TRVFontMetrics& m = fonts.Get(piece.styleNo);
+        lastStyle = piece.styleNo;
+        seg.full += m.Advance(text.mid(a, b - a));
+        for (int i = a; i < b; ++i)
+            if (IsSpace(text[i]))
+                ++seg.spaces;
+        int trailing = 0;
+        while (trailing < b - a && text[b - 1 - trailing] == QLatin1Char(' '))
+            ++trailing;
+        seg.trailing = trailing == b - a ? seg.trailing + trailing : trailing;
+    }
+    // Trailing spaces may run back over several pieces; each takes its own font's width.
+    qreal trailingWidth = 0;
+    int left = seg.trailing;
+    for (size_t p = pieces_.size(); left > 0 && p-- > 0;) {
+        const Piece& piece = pieces_[p];
+        const int b = std::min(piece.start + piece.length, end);
+        const int a = std::max(piece.start, end - seg.trailing);
+        if (piece.picture || a >= b)
+            continue;
+        trailingWidth += (b - a) * fonts.Get(piece.styleNo).spaceAdvance;
+        left -= b - a;
+    }
+    seg.core = std::max<qreal>(0, seg.full - trailingWidth);
+    if (end > start && text[end - 1] == kSoftHyphen)
+        seg.hyphen = fonts.Get(lastStyle).hyphenAdvance;
+    return seg;
+}
+
+std::vector<TRVParagraphLayout::Segment> TRVParagraphLayout::Segments(const QString& text,
+                                                                      const TRVFontCache& fonts) const
+{
+    std::vector<Segment> segments;
+    if (text.isEmpty())
+        return segments;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    int start = 0;
+    for (qsizetype pos = finder.toNextBoundary(); pos != -1; pos = finder.toNextBoundary()) {
+        if (pos <= start)
+            continue;
+        segments.push_back(Measured(text, fonts, start, int(pos)));
+        start = int(pos);
+    }
+    if (start < text.size())
+        segments.push_back(Measured(text, fonts, start, int(text.size())));
+    return segments;
+}
+
+void TRVParagraphLayout::Prepare(QTextLayout& layout, const QString& shaped, const std::vector<int>& map,
+                                 const TRVFontCache& fonts, bool mono) const
+{
+    const auto fontOf = [&](int styleNo) -> const QFont& {
+        const TRVFontMetrics& m = fonts.Get(styleNo);
+        return mono ? m.monoFont : m.font;
+    };
+    layout.setText(shaped);
+    layout.setFont(fontOf(pieces_.empty() ? 0 : pieces_.front().styleNo));
+    layout.setCacheEnabled(true);
+
+    QList<QTextLayout::FormatRange> formats;
+    int lastStyle = -2;
+    for (const Piece& piece : pieces_) {
+        const int start = map[size_t(piece.start)];
+        const int length = map[size_t(piece.start + piece.length)] - start;
+        if (length == 0)
+            continue;
+        if (piece.picture) {
+            const TBitmap* picture = data_.ItemPicture(piece.item);
+            QFont font = fontOf(piece.styleNo);
+            const qreal width = picture ? picture->Width() : 0;
+            font.setLetterSpacing(QFont::AbsoluteSpacing, width - fonts.Get(piece.styleNo).nbspAdvance);
+            QTextCharFormat format;
+            format.setFont(font, QTextCharFormat::FontPropertiesAll);
+            formats.append({start, 1, format});
+            lastStyle = -2;
+            continue;
+        }
+        if (piece.styleNo == lastStyle) {
+            formats.back().length += length; // same style goes on
+            continue;
+        }
+        QTextCharFormat format;
+        format.setFont(fontOf(piece.styleNo), QTextCharFormat::FontPropertiesAll);
+        formats.append({start, length, format});
+        lastStyle = piece.styleNo;
+    }
+    layout.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+}
+
+void TRVParagraphLayout::LineMetrics(const TRVFontCache& fonts, TRVLine& line) const
+{
+    int ascent = 0;
+    int descent = 0;
+    bool any = false;
+    const int end = line.start + line.length;
+    for (size_t p = FirstPieceAfter(line.start); p < pieces_.size() && pieces_[p].start < end; ++p) {
+        const Piece& piece = pieces_[p];
+        if (piece.length == 0)
+            continue;
+        any = true;
+        if (piece.picture) {
+            const TBitmap* picture = data_.ItemPicture(piece.item);
+            ascent = std::max(ascent, picture ? picture->Height() : 0);
+        } else {
+            const TRVFontMetrics& m = fonts.Get(piece.styleNo);
+            ascent = std::max(ascent, m.ascent);
+            descent = std::max(descent, m.descent);
+        }
+    }
+    if (!any) { // an empty line takes the height of its paragraph's first font
+        const TRVFontMetrics& m = fonts.Get(pieces_.empty() ? 0 : pieces_.front().styleNo);
+        ascent = m.ascent;
+        descent = m.descent;
+    }
+    line.ascent = ascent;
+    line.height = std::max(1, ascent + descent);
+}
+
+void TRVParagraphLayout::Measure(const TRVFontCache& fonts, int width)
+{
+    const int w = std::max(1, width);
+    const int left = std::clamp(para_.LeftIndent, 0, w - 1);
+    const int right = std::clamp(para_.RightIndent, 0, w - left - 1);
+    const int base = w - left - right;
+    const int first = std::clamp(para_.FirstIndent, -left, base - 1);
+    spaceBefore_ = std::clamp(para_.SpaceBefore, 0, kMaxSpace);
+    spaceAfter_ = std::clamp(para_.SpaceAfter, 0, kMaxSpace);
+    const int spacing = para_.LineSpacing <= 0 ? 100 : std::min(para_.LineSpacing, kMaxLineSpacing);
+    const bool noWrap = (para_.Options & rvpaoNoWrap) != 0;
+
+    lines_.clear();
+    const QString text = BuildText();
+    std::vector<Segment> segs = Segments(text, fonts);
+    size_t k = 0;
+    while (k < segs.size()) {
+        TRVLine line;
+        const bool isFirst = lines_.empty();
+        line.x = isFirst ? left + first : left;
+        line.width = isFirst ? base - first : base;
+        if (!noWrap && segs[k].core + segs[k].hyphen > line.width + kFitTolerance && segs[k].end - segs[k].start > 1) {
+            // A word wider than the line breaks between characters.
+            const Segment& whole = segs[k];
+            int cut = whole.start + 1;
+            if (cut < whole.end && text[cut - 1].isHighSurrogate())
+                ++cut;
+            for (int q = cut + 1; q < whole.end; ++q) {
+                if (text[q - 1].isHighSurrogate())
+                    continue;
+                if (Measured(text, fonts, whole.start, q).core > line.width + kFitTolerance)
+                    break;
+                cut = q;
+            }
+            if (cut < whole.end) {
+                const Segment tail = Measured(text, fonts, cut, whole.end);
+                segs[k] = Measured(text, fonts, whole.start, cut);
+                segs.insert(segs.begin() + std::ptrdiff_t(k) + 1, tail);
+            }
+        }
+        size_t j = k + 1;
+        qreal used = segs[k].full;
+        if (noWrap)
+            j = segs.size();
+        else
+            while (j < segs.size() && used + segs[j].core + segs[j].hyphen <= line.width + kFitTolerance)
+                used += segs[j++].full;
+        const Segment& last = segs[j - 1];
+        line.start = segs[k].start;
+        line.length = last.end - line.start;
+        line.contentEnd = last.end - last.trailing;
+        line.hyphen = last.hyphen > 0;
+        line.natural = 0;
+        line.spaces = 0;
+        for (size_t s = k; s < j; ++s) {
+            line.natural += s + 1 < j ? segs[s].full : segs[s].core + segs[s].hyphen;
+            line.spaces += segs[s].spaces;
+        }
+        line.spaces -= last.trailing;
+        lines_.push_back(line);
+        k = j;
+    }
+    if (lines_.empty()) {
+        TRVLine line;
+        line.x = left + first;
+        line.width = base - first;
+        lines_.push_back(line);
+    }
+
+    int top = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        TRVLine& line = lines_[i];
+        LineMetrics(fonts, line);
+        line.top = top;
+        line.advance = line.height;
+        if (i + 1 < lines_.size())
+            line.advance = std::max(1, line.height + line.height * (spacing - 100) / 100);
+        top += line.advance;
+    }
+}
+
+void TRVParagraphLayout::MeasureWidths(const TRVFontCache& fonts, int& minWidth, int& maxWidth) const
+{
+    const int indents = std::max(0, para_.LeftIndent) + std::max(0, para_.RightIndent)
+        + std::max(0, para_.FirstIndent);
+    const std::vector<Segment> segs = Segments(BuildText(), fonts);
+    qreal widest = 0;
+    qreal total = 0;
+    for (size_t s = 0; s < segs.size(); ++s) {
+        widest = std::max(widest, segs[s].core + segs[s].hyphen);
+        total += s + 1 < segs.size() ? segs[s].full : segs[s].core;
+    }
+    maxWidth = int(std::min<qreal>(std::ceil(total), 1e6)) + indents;
+    minWidth = (para_.Options & rvpaoNoWrap) ? maxWidth : int(std::min<qreal>(std::ceil(widest), 1e6)) + indents;
+}
+
+int TRVParagraphLayout::Height() const
+{
+    return lines_.empty() ? 0 : lines_.back().top + lines_.back().height;
+}
+
+int TRVParagraphLayout::ItemAt(int pos, int& offsetInItem) const
+{
+    const size_t p = FirstPieceAfter(pos);
+    if (p < pieces_.size()) {
+        offsetInItem = std::max(0, pos - pieces_[p].start);
+        return pieces_[p].item;
+    }
+    offsetInItem = 0;
+    return pieces_.empty() ? firstItem_ : pieces_.back().item;
+}
+
+void TRVParagraphLayout::Draw(const TRVDrawContext& ctx, QPoint origin, int from, int to) const
+{
+    from = std::max(from, 0);
+    to = std::min(to, LineCount());
+    if (from >= to || pieces_.empty())
+        return;
+    // Soft hyphens are left out of the shaped text: a line shows one only at its
+    // end, which is drawn here, and QTextLayout measures them inconsistently.
+    const QString text = BuildText();
+    QString shaped;
+    shaped.reserve(text.size());
+    std::vector<int> map(size_t(text.size()) + 1);
+    for (qsizetype c = 0; c < text.size(); ++c) {
+        map[size_t(c)] = int(shaped.size());
+        if (text[c] != kSoftHyphen)
+            shaped += text[c];
+    }
+    map[size_t(text.size())] = int(shaped.size());
+    const auto xAt = [&](const QTextLine& line, int pos) { return line.cursorToX(map[size_t(pos)]); };
+
+    QTextLayout layout;
+    Prepare(layout, shaped, map, ctx.fonts, ctx.mono);
+    layout.beginLayout();
+    QTextLine qline = layout.createLine();
+    if (!qline.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    qline.setLineWidth(1e7);
+    qline.setPosition(QPointF(0, 0));
+    layout.endLayout();
+
+    const int firstTop = lines_[size_t(from)].top;
+    for (int i = from; i < to; ++i) {
+        const TRVLine& line = lines_[size_t(i)];
+        if (line.length == 0)
+            continue;
+        const int top = origin.y() + line.top - firstTop;
+        const int baseline = top + line.ascent;
+        const qreal x0 = xAt(qline, line.start);
+        const qreal shownEnd = xAt(qline, line.contentEnd);
+        qreal hyphenWidth = 0;
+        const TRVFontMetrics* hyphenFont = nullptr;
+        if (line.hyphen) {
+            int offset = 0;
+            const int item = ItemAt(line.contentEnd - 1, offset);
+            hyphenFont = &ctx.fonts.Get(data_.ItemStyleNo(item));
+            hyphenWidth = hyphenFont->hyphenAdvance;
+        }
+        const qreal natural = shownEnd - x0 + hyphenWidth;
+        const qreal spare = line.width - natural;
+        qreal stretch = 0;
+        qreal offset = 0;
+        if (para_.Alignment == rvaJustify && i + 1 < LineCount() && line.spaces > 0 && spare > 0)
+            stretch = spare / line.spaces;
+        else if (para_.Alignment == rvaRight)
+            offset = std::max<qreal>(0, std::floor(spare));
+        else if (para_.Alignment == rvaCenter)
+            offset = std::max<qreal>(0, std::floor(spare / 2));
+        const qreal left = origin.x() + line.x + offset;
+
+        int spacesBefore = 0; // stretched spaces left of the current piece
+        for (size_t p = FirstPieceAfter(line.start); p < pieces_.size() && pieces_[p].start < line.contentEnd; ++p) {
+            const Piece& piece = pieces_[p];
+            const int a = std::max(piece.start, line.start);
+            const int b = std::min(piece.start + piece.length, line.contentEnd);
+            if (a >= b)
+                continue;
+            int spacesInside = 0;
+            if (!piece.picture)
+                for (int c = a; c < b; ++c)
+                    if (IsSpace(text[c]))
+                        ++spacesInside;
+            const qreal xa = xAt(qline, a) - x0 + spacesBefore * stretch;
+            const qreal xb = xAt(qline, b) - x0 + (spacesBefore + spacesInside) * stretch;
+            if (piece.picture) {
+                const TBitmap* picture = data_.ItemPicture(piece.item);
+                if (picture && !picture->Empty())
+                    ctx.canvas.DrawPicture(QRect(int(std::lround(left + xa)), baseline - picture->Height(),
+                                                 picture->Width(), picture->Height()),
+                                           *picture);
+                continue;
+            }
+            const TRVFontMetrics& m = ctx.fonts.Get(piece.styleNo);
+            TRVTextRun run;
+            if (map[size_t(b)] > map[size_t(a)])
+                run.Glyphs = qline.glyphRuns(map[size_t(a)], map[size_t(b)] - map[size_t(a)]);
+            qreal qtBaseline = qline.ascent();
+            int seen = spacesBefore;
+            for (QGlyphRun& glyphs : run.Glyphs) {
+                QList<QPointF> positions = glyphs.positions();
+                const QList<quint32> indexes = glyphs.glyphIndexes();
+                const QList<quint32> blanks = glyphs.rawFont().glyphIndexesForString(QStringLiteral(" \u00A0"));
+                if (!positions.isEmpty())
+                    qtBaseline = positions.front().y();
+                for (qsizetype g = 0; g < positions.size(); ++g) {
+                    positions[g].rx() += seen * stretch - x0;
+                    if (stretch > 0 && g < indexes.size() && blanks.contains(indexes[g]))
+                        ++seen;
+                }
+                glyphs.setPositions(positions);
+            }
+            run.Baseline = baseline - m.shift;
+            run.Origin = QPointF(left, run.Baseline - qtBaseline);
+            run.Text = text.mid(a, b - a);
+            run.Text.remove(kSoftHyphen);
+            if (hyphenFont && b == line.contentEnd) {
+                QGlyphRun hyphen = ctx.mono ? hyphenFont->monoHyphen : hyphenFont->hyphen;
+                if (!hyphen.glyphIndexes().isEmpty()) {
+                    hyphen.setPositions({QPointF(xb, qtBaseline)});
+                    run.Glyphs.append(hyphen);
+                }
+                run.Text += QLatin1Char('-');
+            }
+            const qreal runEnd = hyphenFont && b == line.contentEnd ? xb + hyphenWidth : xb;
+            const int boxLeft = int(std::floor(left + xa));
+            run.Box = QRect(boxLeft, top, std::max(0, int(std::ceil(left + runEnd)) - boxLeft), line.height);
+            run.Color = ctx.blackOnWhite ? QColor(Qt::black) : m.color;
+            run.StyleNo = piece.styleNo;
+            if (ctx.style && ctx.style->OnDrawStyleText) {
+                TRVDrawTextEventInfo info;
+                info.Data = &data_;
+                info.ItemNo = piece.item;
+                info.StyleNo = piece.styleNo;
+                info.Top = top;
+                info.Baseline = run.Baseline;
+                info.Ascent = m.ascent - m.shift;
+                ctx.style->OnDrawStyleText(ctx.canvas, info);
+            }
+            ctx.canvas.DrawText(run);
+            const int decoLeft = int(std::lround(left + xa));
+            const int decoWidth = int(std::lround(left + xb)) - decoLeft;
+            if (m.underline && decoWidth > 0)
+                ctx.canvas.FillRect(QRect(decoLeft, run.Baseline + m.underlinePos, decoWidth, m.lineWidth), run.Color);
+            if (m.strikeOut && decoWidth > 0)
+                ctx.canvas.FillRect(QRect(decoLeft, run.Baseline - m.strikeOutPos, decoWidth, m.lineWidth), run.Color);
+            spacesBefore += spacesInside;
+        }
+    }
+}
