@@ -201,6 +201,10 @@ protected:
     // rest to ProcessUnknown; with flushNotes, FlushNotes runs after each child.
     template <size_t N>
     void WalkChildren(XmlNode parent, const TChildRule (&rules)[N], bool flushNotes = false);
+    // A block of that kind around WalkChildren, or around content(element).
+    template <size_t N>
+    void WalkBlock(XmlNode element, TStyleKind kind, const TChildRule (&rules)[N]);
+    void ContentBlock(XmlNode element, TStyleKind kind, void (TFB2RVConvertor::*content)(XmlNode));
     // One footnote table for the link's note, appended to the main document.
     void EmitNote(XmlNode link, XmlNode note);
     // Makes CurrentData each cell fill() asks for, then appends the table to owner

@@ -116,6 +116,21 @@ void TFB2RVConvertor::WalkChildren(XmlNode parent, const TChildRule (&rules)[N],
     }
 }
 
+template <size_t N>
+void TFB2RVConvertor::WalkBlock(XmlNode element, TStyleKind kind, const TChildRule (&rules)[N])
+{
+    TStyleBlock block(*this, kind);
+    WalkChildren(element, rules);
+    block.Leave();
+}
+
+void TFB2RVConvertor::ContentBlock(XmlNode element, TStyleKind kind, void (TFB2RVConvertor::*content)(XmlNode))
+{
+    TStyleBlock block(*this, kind);
+    (this->*content)(element);
+    block.Leave();
+}
+
 void TFB2RVConvertor::ProcessBody(XmlNode body)
 {
     static const TChildRule rules[] = {
@@ -158,9 +173,7 @@ void TFB2RVConvertor::ProcessSection(XmlNode section)
 
 void TFB2RVConvertor::ProcessBookTitle(XmlNode title)
 {
-    TStyleBlock block(*this, TStyleKind::BookTitle);
-    ProcessTitleContent(title);
-    block.Leave();
+    ContentBlock(title, TStyleKind::BookTitle, &TFB2RVConvertor::ProcessTitleContent);
 }
 
 void TFB2RVConvertor::ProcessSectionTitle(XmlNode title)
@@ -179,9 +192,7 @@ void TFB2RVConvertor::ProcessSectionTitle(XmlNode title)
 
 void TFB2RVConvertor::ProcessPoemTitle(XmlNode title)
 {
-    TStyleBlock block(*this, TStyleKind::PoemTitle);
-    ProcessTitleContent(title);
-    block.Leave();
+    ContentBlock(title, TStyleKind::PoemTitle, &TFB2RVConvertor::ProcessTitleContent);
 }
 
 void TFB2RVConvertor::ProcessTitleContent(XmlNode title)
@@ -202,9 +213,7 @@ void TFB2RVConvertor::ProcessEpigraph(XmlNode epigraph)
         {"empty-line", &TFB2RVConvertor::ProcessEmptyLine},
         {"text-author", &TFB2RVConvertor::ProcessTextAuthor},
     };
-    TStyleBlock block(*this, TStyleKind::Epigraph);
-    WalkChildren(epigraph, rules);
-    block.Leave();
+    WalkBlock(epigraph, TStyleKind::Epigraph, rules);
 }
 
 void TFB2RVConvertor::ProcessAnnotation(XmlNode annotation)
@@ -217,9 +226,7 @@ void TFB2RVConvertor::ProcessAnnotation(XmlNode annotation)
         {"table", &TFB2RVConvertor::ProcessTable},
         {"empty-line", &TFB2RVConvertor::ProcessEmptyLine},
     };
-    TStyleBlock block(*this, TStyleKind::Annotation);
-    WalkChildren(annotation, rules);
-    block.Leave();
+    WalkBlock(annotation, TStyleKind::Annotation, rules);
 }
 
 void TFB2RVConvertor::ProcessCite(XmlNode cite)
@@ -232,9 +239,7 @@ void TFB2RVConvertor::ProcessCite(XmlNode cite)
         {"table", &TFB2RVConvertor::ProcessTable},
         {"text-author", &TFB2RVConvertor::ProcessTextAuthor},
     };
-    TStyleBlock block(*this, TStyleKind::Cite);
-    WalkChildren(cite, rules);
-    block.Leave();
+    WalkBlock(cite, TStyleKind::Cite, rules);
 }
 
 void TFB2RVConvertor::ProcessPoem(XmlNode poem)
@@ -246,9 +251,7 @@ void TFB2RVConvertor::ProcessPoem(XmlNode poem)
         {"text-author", &TFB2RVConvertor::ProcessTextAuthor},
         {"date", &TFB2RVConvertor::ProcessDate},
     };
-    TStyleBlock block(*this, TStyleKind::Poem);
-    WalkChildren(poem, rules);
-    block.Leave();
+    WalkBlock(poem, TStyleKind::Poem, rules);
 }
 
 void TFB2RVConvertor::ProcessStanza(XmlNode stanza)
@@ -258,37 +261,27 @@ void TFB2RVConvertor::ProcessStanza(XmlNode stanza)
         {"subtitle", &TFB2RVConvertor::ProcessSubtitle},
         {"v", &TFB2RVConvertor::ProcessVerse},
     };
-    TStyleBlock block(*this, TStyleKind::Stanza);
-    WalkChildren(stanza, rules);
-    block.Leave();
+    WalkBlock(stanza, TStyleKind::Stanza, rules);
 }
 
 void TFB2RVConvertor::ProcessVerse(XmlNode verse)
 {
-    TStyleBlock block(*this, TStyleKind::Verse);
-    ProcessParagraph(verse);
-    block.Leave();
+    ContentBlock(verse, TStyleKind::Verse, &TFB2RVConvertor::ProcessParagraph);
 }
 
 void TFB2RVConvertor::ProcessSubtitle(XmlNode subtitle)
 {
-    TStyleBlock block(*this, TStyleKind::Subtitle);
-    ProcessParagraph(subtitle);
-    block.Leave();
+    ContentBlock(subtitle, TStyleKind::Subtitle, &TFB2RVConvertor::ProcessParagraph);
 }
 
 void TFB2RVConvertor::ProcessTextAuthor(XmlNode textAuthor)
 {
-    TStyleBlock block(*this, TStyleKind::TextAuthor);
-    ProcessParagraph(textAuthor);
-    block.Leave();
+    ContentBlock(textAuthor, TStyleKind::TextAuthor, &TFB2RVConvertor::ProcessParagraph);
 }
 
 void TFB2RVConvertor::ProcessDate(XmlNode date)
 {
-    TStyleBlock block(*this, TStyleKind::Date);
-    ProcessParagraph(date);
-    block.Leave();
+    ContentBlock(date, TStyleKind::Date, &TFB2RVConvertor::ProcessParagraph);
 }
 
 // --- Paragraphs and text ---
@@ -425,6 +418,20 @@ void TFB2RVConvertor::ClearNoteQueue()
     NoteQueue.clear();
 }
 
+template <class Fill>
+void TFB2RVConvertor::FillTable(std::unique_ptr<TRVTableItemInfo> table, TCustomRVData& owner, Fill fill)
+{
+    try {
+        fill(*table);
+    } catch (...) {
+        CurrentData = &owner;
+        owner.AddItem(QString(), std::move(table));
+        throw;
+    }
+    CurrentData = &owner;
+    owner.AddItem(QString(), std::move(table));
+}
+
 void TFB2RVConvertor::FlushNotes()
 {
     // A note's own references wait for the flush that emits the note, so its
@@ -501,20 +508,6 @@ void TFB2RVConvertor::EmitNote(XmlNode link, XmlNode note)
             ProcessParagraph(note);
     });
     block.Leave();
-}
-
-template <class Fill>
-void TFB2RVConvertor::FillTable(std::unique_ptr<TRVTableItemInfo> table, TCustomRVData& owner, Fill fill)
-{
-    try {
-        fill(*table);
-    } catch (...) {
-        CurrentData = &owner;
-        owner.AddItem(QString(), std::move(table));
-        throw;
-    }
-    CurrentData = &owner;
-    owner.AddItem(QString(), std::move(table));
 }
 
 // --- Tables ---
