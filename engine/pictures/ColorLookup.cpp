@@ -16,38 +16,17 @@ TFastColorLookup::TFastColorLookup(const std::vector<TPaletteEntry>& palette)
     }
 }
 
-int TFastColorLookup::FindColor(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen)
+int16_t TFastColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blue) const
 {
-    if (palette_.empty()) {
-        chosen = {};
-        return 0;
-    }
-    int16_t& cell = cells_[size_t(CellOf(red, green, blue))];
-    if (cell < 0) {
-        int best = 0;
-        int bestDistance = 3 * 256;
-        for (int i = 0; i < colorCount_; ++i) {
-            const TPaletteEntry& c = palette_[size_t(i)];
-            const int d = std::abs(int(red) - c.red) + std::abs(int(green) - c.green)
-                + std::abs(int(blue) - c.blue);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = i;
-            }
+    int best = 0;
+    int bestDistance = 3 * 256;
+    for (int i = 0; i < colorCount_; ++i) {
+        const TPaletteEntry& c = palette_[size_t(i)];
+        const int d = std::abs(int(red) - c.red) + std::abs(int(green) - c.green) + std::abs(int(blue) - c.blue);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
         }
-        cell = int16_t(best);
     }
-    chosen = palette_[size_t(cell)];
-    return cell;
-}
-
-int TMonochromeLookup::FindColor(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen)
-{
-    const int luminance = 77 * red + 150 * green + 29 * blue;
-    if (luminance > 32512) {
-        chosen = {255, 255, 255};
-        return 1;
-    }
-    chosen = {0, 0, 0};
-    return 0;
+    return int16_t(best);
 }

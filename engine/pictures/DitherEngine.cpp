@@ -10,6 +10,15 @@ int TDitherEngine::MapPixel(uint8_t red, uint8_t green, uint8_t blue, TPaletteEn
     return index;
 }
 
+void TDitherEngine::MapRow(const uint8_t* in, uint8_t* out)
+{
+    TPaletteEntry chosen;
+    for (int x = column_; x >= 0 && x < width_; x = column_) {
+        const uint8_t* p = in + 3 * size_t(x);
+        out[x] = uint8_t(MapPixel(p[2], p[1], p[0], chosen));
+    }
+}
+
 void TDitherEngine::StartNextRow()
 {
     direction_ = -direction_;
@@ -25,35 +34,114 @@ TErrorDiffusionDitherer::TErrorDiffusionDitherer(int width, TColorLookup& lookup
         rowsBelow = std::max(rowsBelow, w.row);
         guard_ = std::max(guard_, std::abs(w.offset));
     }
-    rows_.assign(size_t(rowsBelow) + 1, std::vector<int32_t>((size_t(width) + 2 * size_t(guard_)) * 3, 0));
+    rowCells_ = (size_t(std::max(width, 0)) + 2 * size_t(guard_)) * 3;
+    cells_.assign(rowCells_ * (size_t(rowsBelow) + 1), 0);
+    for (int r = 0; r <= rowsBelow; ++r)
+        rows_.push_back(cells_.data() + size_t(r) * rowCells_);
+    AimShares();
 }
 
-int TErrorDiffusionDitherer::MapPixel(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen)
+void TErrorDiffusionDitherer::AimShares()
 {
-    const int column = Column();
-    const int direction = Direction();
-    const std::vector<int32_t>& walked = rows_[0];
-    int wanted[3] = {red, green, blue};
-    for (int ch = 0; ch < 3; ++ch) {
-        const int32_t a = walked[size_t(Cell(column, ch))];
-        wanted[ch] = std::clamp(wanted[ch] + (a + divisor_ / 2) / divisor_, 0, 255);
+    shares_.clear();
+    for (const TDiffusionWeight& w : weights_)
+        shares_.push_back({(rows_[size_t(w.row)] - rows_[0]) + ptrdiff_t(w.offset) * Direction() * 3, w.weight});
+}
+
+namespace {
+
+// The correction of an accumulator: (a + d / 2) / d, truncated toward zero. The
+// family's divisors are spelled out so that each becomes a multiplication.
+inline int Correction(int a, int d)
+{
+    switch (d) {
+    case 16: return (a + 8) / 16;
+    case 32: return (a + 16) / 32;
+    case 42: return (a + 21) / 42;
+    case 48: return (a + 24) / 48;
+    case 200: return (a + 100) / 200;
+    default: return (a + d / 2) / d;
     }
-    const int index = TDitherEngine::MapPixel(uint8_t(wanted[0]), uint8_t(wanted[1]), uint8_t(wanted[2]), chosen);
-    const int error[3] = {wanted[0] - chosen.red, wanted[1] - chosen.green, wanted[2] - chosen.blue};
-    for (int ch = 0; ch < 3; ++ch) {
-        if (error[ch] == 0)
-            continue;
-        for (const TDiffusionWeight& w : weights_)
-            rows_[size_t(w.row)][size_t(Cell(column + w.offset * direction, ch))] += error[ch] * w.weight;
+}
+
+} // namespace
+
+// One pixel at the cell `walked` of the walked row. Everything arrives as arguments
+// so that the row loop can keep it in registers; the lookup's own type is known
+// there, so its FindColor is inlined.
+template <class LookupType>
+[[gnu::always_inline]] inline int TErrorDiffusionDitherer::Diffuse(LookupType& lookup, int divisor, int32_t* walked,
+                                                                   const Share* shares, size_t shareCount,
+                                                                   uint8_t red, uint8_t green, uint8_t blue,
+                                                                   TPaletteEntry& chosen)
+{
+    // Spelled out per channel: a loop here kept the values in memory.
+    const int wanted[3] = {std::clamp(red + Correction(walked[0], divisor), 0, 255),
+                           std::clamp(green + Correction(walked[1], divisor), 0, 255),
+                           std::clamp(blue + Correction(walked[2], divisor), 0, 255)};
+    TPaletteEntry c;
+    const int index = lookup.FindColor(uint8_t(wanted[0]), uint8_t(wanted[1]), uint8_t(wanted[2]), c);
+    chosen = c;
+    const int error[3] = {wanted[0] - c.red, wanted[1] - c.green, wanted[2] - c.blue};
+    if (error[0] == 0 && error[1] == 0 && error[2] == 0)
+        return index;
+    for (size_t k = 0; k < shareCount; ++k) {
+        const int weight = shares[k].weight;
+        int32_t* target = walked + shares[k].delta;
+        target[0] += error[0] * weight;
+        target[1] += error[1] * weight;
+        target[2] += error[2] * weight;
     }
     return index;
 }
 
+template <class LookupType>
+void TErrorDiffusionDitherer::DiffuseRow(LookupType& lookup, const uint8_t* in, uint8_t* out)
+{
+    // Local copies: the byte stores into `out` could alias any member.
+    constexpr size_t kMaxShares = 16;
+    Share shares[kMaxShares];
+    const size_t count = std::min(shares_.size(), kMaxShares);
+    std::copy(shares_.begin(), shares_.begin() + ptrdiff_t(count), shares);
+    if (count < shares_.size()) { // no table is that large; stay correct anyway
+        TDitherEngine::MapRow(in, out);
+        return;
+    }
+    const int divisor = divisor_, width = Width(), step = Direction();
+    int32_t* const cells = rows_[0] + ptrdiff_t(guard_) * 3;
+    TPaletteEntry chosen;
+    int x = Column();
+    for (; x >= 0 && x < width; x += step) {
+        const uint8_t* p = in + 3 * size_t(x);
+        out[x] = uint8_t(Diffuse(lookup, divisor, cells + ptrdiff_t(x) * 3, shares, count, p[2], p[1], p[0], chosen));
+    }
+    SetColumn(x);
+}
+
+int TErrorDiffusionDitherer::MapPixel(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen)
+{
+    const int index = Diffuse(Lookup(), divisor_, rows_[0] + ptrdiff_t(Column() + guard_) * 3,
+                              shares_.data(), shares_.size(), red, green, blue, chosen);
+    StepColumn();
+    return index;
+}
+
+void TErrorDiffusionDitherer::MapRow(const uint8_t* in, uint8_t* out)
+{
+    if (auto* fast = dynamic_cast<TFastColorLookup*>(&Lookup()))
+        DiffuseRow(*fast, in, out);
+    else if (auto* mono = dynamic_cast<TMonochromeLookup*>(&Lookup()))
+        DiffuseRow(*mono, in, out);
+    else
+        DiffuseRow(Lookup(), in, out);
+}
+
 void TErrorDiffusionDitherer::StartNextRow()
 {
-    std::fill(rows_[0].begin(), rows_[0].end(), 0);
+    std::fill(rows_[0], rows_[0] + rowCells_, 0);
     std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
     TDitherEngine::StartNextRow();
+    AimShares();
 }
 
 namespace {

@@ -33,6 +33,9 @@ public:
     virtual int MapPixel(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen);
     // Turns the walk and starts at the new row's first column.
     virtual void StartNextRow();
+    // Maps one whole row along the walk: `in` holds B, G, R pixels, `out` receives
+    // the indices. Does not start the next row.
+    virtual void MapRow(const uint8_t* in, uint8_t* out);
 
     int Column() const { return column_; }
     int Direction() const { return direction_; }
@@ -40,6 +43,8 @@ public:
 
 protected:
     void StepColumn() { column_ += direction_; }
+    void SetColumn(int column) { column_ = column; }
+    TColorLookup& Lookup() const { return lookup_; }
 
 private:
     TColorLookup& lookup_; // not owned
@@ -65,14 +70,28 @@ public:
                             int divisor);
     int MapPixel(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) override;
     void StartNextRow() override;
+    void MapRow(const uint8_t* in, uint8_t* out) override;
 
 private:
-    int Cell(int column, int channel) const { return (column + guard_) * 3 + channel; }
+    struct Share;
+    template <class LookupType>
+    static int Diffuse(LookupType& lookup, int divisor, int32_t* walked, const Share* shares, size_t shareCount,
+                       uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen);
+    template <class LookupType>
+    void DiffuseRow(LookupType& lookup, const uint8_t* in, uint8_t* out);
+    void AimShares();
 
+    struct Share {
+        ptrdiff_t delta = 0; // from the current cell of the walked row, for this row's walk
+        int weight = 0;
+    };
     std::vector<TDiffusionWeight> weights_;
+    std::vector<Share> shares_;
     int divisor_;
     int guard_ = 0; // cells beyond each edge that take the shares falling off the picture
-    std::vector<std::vector<int32_t>> rows_; // row 0 is walked; three channels interleaved
+    size_t rowCells_ = 0;
+    std::vector<int32_t> cells_;  // every error row, three channels interleaved
+    std::vector<int32_t*> rows_;  // into cells_; rows_[0] is the walked row
 };
 
 class TFloydSteinbergDitherer : public TErrorDiffusionDitherer {

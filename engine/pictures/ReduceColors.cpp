@@ -45,14 +45,8 @@ TBitmap ReduceColors(TBitmap& Source, TReductionMode mode, TDitherKind dither)
     TBitmap result(width, height, pf8bit);
     palette.resize(256, TPaletteEntry{});
     result.SetPalette(std::move(palette));
-    TPaletteEntry chosen;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* in = Source.ScanLine(y);
-        uint8_t* out = result.ScanLine(y);
-        for (int x = ditherer->Column(); x >= 0 && x < width; x = ditherer->Column()) {
-            const uint8_t* p = in + 3 * size_t(x);
-            out[x] = uint8_t(ditherer->MapPixel(p[2], p[1], p[0], chosen));
-        }
+        ditherer->MapRow(Source.ScanLine(y), result.ScanLine(y));
         ditherer->StartNextRow();
     }
     return result;

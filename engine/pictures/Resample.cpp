@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Every named quantity (scale, centre, kernel argument, weight, running sum) is a
 // float; the expression that produces it is evaluated in double and rounded once,
@@ -152,13 +157,40 @@ inline float Accumulate(float sum, uint8_t value, float weight)
     return float(double(sum) + double(value) * double(weight));
 }
 
+// sums[n] = Accumulate(sums[n], in[n], weight) for every n < count. The vector
+// form keeps the same operations: an exact product in double, one double sum, one
+// rounding to float; no fused multiply-add.
+void AccumulateLanes(float* sums, const uint8_t* in, size_t count, float weight)
+{
+    size_t n = 0;
+#ifdef __SSE2__
+    const __m128d w = _mm_set1_pd(double(weight));
+    const __m128i zero = _mm_setzero_si128();
+    for (; n + 4 <= count; n += 4) {
+        int32_t four;
+        std::memcpy(&four, in + n, 4);
+        const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+        const __m128d vLow = _mm_cvtepi32_pd(v);
+        const __m128d vHigh = _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 s = _mm_loadu_ps(sums + n);
+        const __m128d sLow = _mm_add_pd(_mm_cvtps_pd(s), _mm_mul_pd(vLow, w));
+        const __m128d sHigh = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(s, s)), _mm_mul_pd(vHigh, w));
+        _mm_storeu_ps(sums + n, _mm_movelh_ps(_mm_cvtpd_ps(sLow), _mm_cvtpd_ps(sHigh)));
+    }
+#endif
+    for (; n < count; ++n)
+        sums[n] = Accumulate(sums[n], in[n], weight);
+}
+
 inline uint8_t ToByte(float sum)
 {
     if (sum > 255.0f)
         return 255;
     if (sum < 0.0f)
         return 0;
-    return uint8_t(std::lrintf(sum)); // ties to even under the default rounding mode
+    // Adding 2^23 leaves no fraction bits: the addition rounds to the nearest whole
+    // number, ties to even.
+    return uint8_t((sum + 8388608.0f) - 8388608.0f);
 }
 
 // sum / count rounded to the nearest integer, ties to even.
@@ -171,37 +203,21 @@ inline uint8_t MeanByte(uint64_t sum, uint64_t count)
     return uint8_t(q);
 }
 
-// Rows are filtered a few at a time: their sums are independent, which keeps the
-// processor busy while each sum waits for its rounding.
-template <int Rows>
-void FilterRowBlock(const TBitmap& src, TBitmap& work, int y0, const Contributors& c)
+// Filters `lanes` independent byte sequences at once: the value of lane n at window
+// position p is in[p * stride + n]. One output position at a time, contributor by
+// contributor, so each sum sees its contributors in list order.
+void FilterLanes(const Contributors& c, size_t output, const uint8_t* in, size_t stride, size_t lanes,
+                 float* sums)
 {
-    const uint8_t* in[Rows];
-    uint8_t* out[Rows];
-    for (int r = 0; r < Rows; ++r) {
-        in[r] = src.ScanLine(y0 + r);
-        out[r] = work.ScanLine(y0 + r);
-    }
-    const int dstWidth = work.Width();
-    for (int i = 0; i < dstWidth; ++i) {
-        float sum[Rows][3] = {};
-        for (size_t k = c.first[size_t(i)]; k < c.first[size_t(i) + 1]; ++k) {
-            const size_t offset = size_t(c.position[k]) * 3;
-            const float weight = c.weight[k];
-            for (int r = 0; r < Rows; ++r)
-                for (int ch = 0; ch < 3; ++ch)
-                    sum[r][ch] = Accumulate(sum[r][ch], in[r][offset + ch], weight);
-        }
-        for (int r = 0; r < Rows; ++r)
-            for (int ch = 0; ch < 3; ++ch)
-                out[r][3 * size_t(i) + ch] = ToByte(sum[r][ch]);
-    }
+    std::fill(sums, sums + lanes, 0.0f);
+    for (size_t k = c.first[output]; k < c.first[output + 1]; ++k)
+        AccumulateLanes(sums, in + size_t(c.position[k]) * stride, lanes, c.weight[k]);
 }
 
 void HorizontalPass(const TBitmap& src, TBitmap& work, TFilterKernel kernel, float support)
 {
-    const int srcWidth = src.Width(), height = src.Height();
-    if (work.Width() == 1 && srcWidth > 1) {
+    const int srcWidth = src.Width(), height = src.Height(), dstWidth = work.Width();
+    if (dstWidth == 1 && srcWidth > 1) {
         for (int y = 0; y < height; ++y) {
             const uint8_t* in = src.ScanLine(y);
             uint64_t sum[3] = {};
@@ -213,45 +229,54 @@ void HorizontalPass(const TBitmap& src, TBitmap& work, TFilterKernel kernel, flo
         }
         return;
     }
-    const Contributors c = BuildContributors(srcWidth, work.Width(), kernel, support);
-    int y = 0;
-    for (; y + 4 <= height; y += 4)
-        FilterRowBlock<4>(src, work, y, c);
-    for (; y < height; ++y)
-        FilterRowBlock<1>(src, work, y, c);
+    const Contributors c = BuildContributors(srcWidth, dstWidth, kernel, support);
+    // A block of rows is laid out column by column, so that the channels of all its
+    // rows at one source column are neighbours and filter as lanes.
+    constexpr int kBlockRows = 16;
+    std::vector<uint8_t> columns(size_t(srcWidth) * kBlockRows * 3);
+    float sums[kBlockRows * 3];
+    for (int y0 = 0; y0 < height; y0 += kBlockRows) {
+        const int rows = std::min(kBlockRows, height - y0);
+        const size_t lanes = size_t(rows) * 3;
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* in = src.ScanLine(y0 + r);
+            for (int x = 0; x < srcWidth; ++x)
+                std::memcpy(&columns[size_t(x) * lanes + size_t(r) * 3], in + 3 * size_t(x), 3);
+        }
+        for (int i = 0; i < dstWidth; ++i) {
+            FilterLanes(c, size_t(i), columns.data(), lanes, lanes, sums);
+            for (int r = 0; r < rows; ++r) {
+                uint8_t* out = work.ScanLine(y0 + r) + 3 * size_t(i);
+                for (int ch = 0; ch < 3; ++ch)
+                    out[ch] = ToByte(sums[r * 3 + ch]);
+            }
+        }
+    }
 }
 
 void VerticalPass(const TBitmap& work, TBitmap& dst, TFilterKernel kernel, float support)
 {
     const int srcHeight = work.Height(), dstHeight = dst.Height();
-    const size_t channels = size_t(dst.Width()) * 3;
+    const size_t lanes = size_t(dst.Width()) * 3;
     if (dstHeight == 1 && srcHeight > 1) {
-        std::vector<uint64_t> sum(channels, 0);
+        std::vector<uint64_t> sum(lanes, 0);
         for (int y = 0; y < srcHeight; ++y) {
             const uint8_t* in = work.ScanLine(y);
-            for (size_t n = 0; n < channels; ++n)
+            for (size_t n = 0; n < lanes; ++n)
                 sum[n] += in[n];
         }
         uint8_t* out = dst.ScanLine(0);
-        for (size_t n = 0; n < channels; ++n)
+        for (size_t n = 0; n < lanes; ++n)
             out[n] = MeanByte(sum[n], uint64_t(srcHeight));
         return;
     }
     const Contributors c = BuildContributors(srcHeight, dstHeight, kernel, support);
-    // One output row at a time, contributor by contributor: each sum still sees its
-    // contributors in list order, and the rows are read front to back.
-    std::vector<float> sum(channels);
+    std::vector<float> sums(lanes);
     for (int i = 0; i < dstHeight; ++i) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        for (size_t k = c.first[size_t(i)]; k < c.first[size_t(i) + 1]; ++k) {
-            const uint8_t* in = work.ScanLine(c.position[k]);
-            const float weight = c.weight[k];
-            for (size_t n = 0; n < channels; ++n)
-                sum[n] = Accumulate(sum[n], in[n], weight);
-        }
+        FilterLanes(c, size_t(i), work.ScanLine(0), work.Stride(), lanes, sums.data());
         uint8_t* out = dst.ScanLine(i);
-        for (size_t n = 0; n < channels; ++n)
-            out[n] = ToByte(sum[n]);
+        for (size_t n = 0; n < lanes; ++n)
+            out[n] = ToByte(sums[n]);
     }
 }
 
