@@ -233,7 +233,7 @@ void HorizontalPass(const TBitmap& src, TBitmap& work, TFilterKernel kernel, flo
     // A block of rows is laid out column by column, so that the channels of all its
     // rows at one source column are neighbours and filter as lanes.
     constexpr int kBlockRows = 16;
-    std::vector<uint8_t> columns(size_t(srcWidth) * kBlockRows * 3);
+    std::vector<uint8_t> columns(size_t(srcWidth) * size_t(std::min(kBlockRows, height)) * 3);
     float sums[kBlockRows * 3];
     for (int y0 = 0; y0 < height; y0 += kBlockRows) {
         const int rows = std::min(kBlockRows, height - y0);

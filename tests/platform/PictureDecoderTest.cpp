@@ -141,6 +141,18 @@ QString DecodeError(F decode, const QByteArray& data)
     return QString();
 }
 
+struct DamagedCase {
+    const char* name;
+    QByteArray data;
+};
+
+template <class F>
+void ExpectDecoderErrors(F decode, const std::vector<DamagedCase>& cases)
+{
+    for (const DamagedCase& c : cases)
+        EXPECT_FALSE(DecodeError(decode, c.data).isEmpty()) << c.name;
+}
+
 void PutBigEndian32(QByteArray& out, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -208,20 +220,13 @@ TEST(PngDecoder, DamagedDataFailsWithTheDecodersMessage)
     const QByteArray good = EncodePng(Png(8, 8, PNG_COLOR_TYPE_RGB, 8, Flat(8, 8, {1, 2, 3})));
     QByteArray badCrc = good;
     badCrc[good.indexOf("IDAT") + 6] = char(badCrc[good.indexOf("IDAT") + 6] ^ 0x55);
-    const struct {
-        const char* name;
-        QByteArray data;
-    } cases[] = {
-        {"empty", QByteArray()},
-        {"not a png", QByteArray("GIF89a not a png at all")},
-        {"cut in the header", good.left(20)},
-        {"cut in the pixels", good.left(good.indexOf("IDAT") + 10)},
-        {"damaged pixels", badCrc},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(DecodeError(DecodePng, c.data).isEmpty());
-    }
+    ExpectDecoderErrors(DecodePng, {
+                                       {"empty", QByteArray()},
+                                       {"not a png", QByteArray("GIF89a not a png at all")},
+                                       {"cut in the header", good.left(20)},
+                                       {"cut in the pixels", good.left(good.indexOf("IDAT") + 10)},
+                                       {"damaged pixels", badCrc},
+                                   });
 }
 
 TEST(PngDecoder, RefusesMoreThanHundredMillionPixelsBeforeDecoding)
@@ -283,18 +288,11 @@ TEST(JpegDecoder, ConvertsCmyk)
 TEST(JpegDecoder, DamagedDataFailsWithTheDecodersMessage)
 {
     const QByteArray good = EncodeJpeg({8, 8, JCS_RGB, 3, Flat(8, 8, {1, 2, 3})});
-    const struct {
-        const char* name;
-        QByteArray data;
-    } cases[] = {
-        {"empty", QByteArray()},
-        {"not a jpeg", QByteArray("\x89PNG\r\n\x1a\n not a jpeg")},
-        {"cut in the header", good.left(good.indexOf("\xFF\xC0") + 4)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(DecodeError(DecodeJpeg, c.data).isEmpty());
-    }
+    ExpectDecoderErrors(DecodeJpeg, {
+                                        {"empty", QByteArray()},
+                                        {"not a jpeg", QByteArray("\x89PNG\r\n\x1a\n not a jpeg")},
+                                        {"cut in the header", good.left(good.indexOf("\xFF\xC0") + 4)},
+                                    });
     EXPECT_TRUE(DecodeError(DecodeJpeg, "GIF89a").startsWith(QLatin1String("Not a JPEG file")));
 }
 

@@ -154,47 +154,35 @@ TEST(ReduceColors, InvalidValuesAndEmptyPicturesAreErrors)
     }
 }
 
-// The lookup cache keeps the first answer of a cell, and the serpentine walk decides
-// which colour of a cell comes first. Greys 160 and 167 share a cell; 160 lies as far
-// from 128 as from 192 (the lower index wins), 167 is nearer 192.
-TEST(ReduceColors, CacheAnswersByTheFirstColourOfTheWalk)
+// Every ditherer walks serpentine, and the walk decides both where errors go and which
+// colour of a lookup cell is asked first. Greys 160 and 167 share a cell; 160 lies as
+// far from 128 as from 192 (the lower index wins), 167 is nearer 192.
+TEST(ReduceColors, TheWalkDecidesCacheAndErrors)
 {
     struct Case {
         const char* name;
+        TReductionMode mode;
+        TDitherKind dither;
         std::vector<std::vector<TPaletteEntry>> rows;
         std::vector<std::vector<int>> expected;
     };
+    const TReductionMode gray4 = TReductionMode::rdGray4, mono = TReductionMode::rdMonochrome;
+    const TDitherKind nearest = TDitherKind::dkNearest, stucki = TDitherKind::dkStucki;
     const Case cases[] = {
-        {"160 first", {{G(160), G(167)}}, {{1, 1}}},
-        {"167 first", {{G(167), G(160)}}, {{2, 2}}},
-        {"second row walked from the right", {{G(0), G(0)}, {G(160), G(167)}}, {{0, 0}, {2, 2}}},
-        {"third row from the left again", {{G(0), G(0)}, {G(0), G(0)}, {G(160), G(167)}}, {{0, 0}, {0, 0}, {1, 1}}},
-    };
-    for (const Case& c : cases) {
-        TBitmap src = Picture(c.rows);
-        EXPECT_EQ(Indices(ReduceColors(src, TReductionMode::rdGray4, TDitherKind::dkNearest)), c.expected)
-            << c.name;
-    }
-}
-
-TEST(ReduceColors, StuckiErrorFollowsTheWalk)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::vector<TPaletteEntry>> rows;
-        std::vector<std::vector<int>> expected;
-    };
-    const Case cases[] = {
+        {"cache: 160 first", gray4, nearest, {{G(160), G(167)}}, {{1, 1}}},
+        {"cache: 167 first", gray4, nearest, {{G(167), G(160)}}, {{2, 2}}},
+        {"cache: second row from the right", gray4, nearest, {{G(0), G(0)}, {G(160), G(167)}}, {{0, 0}, {2, 2}}},
+        {"cache: third row from the left", gray4, nearest, {{G(0), G(0)}, {G(0), G(0)}, {G(160), G(167)}},
+         {{0, 0}, {0, 0}, {1, 1}}},
         // One row goes left to right: 100 becomes black and lifts 120 to 139, white.
-        {"one row", {{G(100), G(120)}}, {{0, 1}}},
-        {"one row, reversed", {{G(120), G(100)}}, {{0, 0}}},
+        {"error: one row", mono, stucki, {{G(100), G(120)}}, {{0, 1}}},
+        {"error: one row, reversed", mono, stucki, {{G(120), G(100)}}, {{0, 0}}},
         // The second row starts at its right end, so the 100 there lifts the 120.
-        {"second row", {{G(255), G(255)}, {G(120), G(100)}}, {{1, 1}, {1, 0}}},
+        {"error: second row", mono, stucki, {{G(255), G(255)}, {G(120), G(100)}}, {{1, 1}, {1, 0}}},
     };
     for (const Case& c : cases) {
         TBitmap src = Picture(c.rows);
-        EXPECT_EQ(Indices(ReduceColors(src, TReductionMode::rdMonochrome, TDitherKind::dkStucki)), c.expected)
-            << c.name;
+        EXPECT_EQ(Indices(ReduceColors(src, c.mode, c.dither)), c.expected) << c.name;
     }
 }
 
