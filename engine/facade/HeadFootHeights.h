@@ -3,6 +3,7 @@
 // the band left for the body between them, and the list of heights reserved on each
 // formatted page.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -41,7 +41,12 @@ bool HasExtension(const QString& path, const QString& extension, bool backslashT
 
 } // namespace
 
-TQuillConvertor::TQuillConvertor() = default;
+TQuillConvertor::TQuillConvertor()
+{
+    ReportHelper.RichView().SetStyle(&RVStyle);
+    ReportHelper.ColorMode = rvcmBlackOnWhite;
+}
+
 TQuillConvertor::~TQuillConvertor() = default;
 
 void TQuillConvertor::Report(int percent)
@@ -141,9 +146,13 @@ void TQuillConvertor::Clear()
 
 void TQuillConvertor::ClearPages()
 {
+    ReportHelper.ClearPages();
+    ReportHelper.RichView().Clear();
     PageCount = 0;
     PageBitmap.Clear();
+    surface_ = QImage();
     CoverBitmap.reset();
+    HeadFootHeights.Clear();
 }
 
 bool TQuillConvertor::IsBookLoaded() const

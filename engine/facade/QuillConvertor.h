@@ -1,11 +1,19 @@
 #pragma once
 // TQuillConvertor: the one object through which the programs drive the engine.
-// It owns the loaded book and the page bitmaps, runs one operation at a time and
-// reports each step's progress through OnProgress.
+// It owns the loaded book, the scheme, the rich-text document with its pages, the
+// Wolf writer and the page bitmaps, runs one operation at a time and reports each
+// step's progress through OnProgress.
 
 #include "engine/book/FictionBook2.h"
+#include "engine/convert/FB2RVConvertor.h"
+#include "engine/facade/HeadFootHeights.h"
+#include "engine/richtext/RVReport.h"
+#include "engine/richtext/RVStyle.h"
+#include "engine/scheme/BookScheme.h"
+#include "engine/wolf/WolfWriter.h"
 #include "platform/Bitmap.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +21,7 @@
 #include <memory>
 
 class QIODevice;
+class QPainter;
 
 // Step text, whole percentage 0..100, and Cancel (false on entry; true asks for a
 // user break).
@@ -44,7 +53,47 @@ public:
     void LoadFromStream(QIODevice& stream);
 
     void Clear();      // no book, no pages
-    void ClearPages(); // no formatted pages, no cover
+    void ClearPages(); // no formatted pages, no cover, an empty document
+
+    // --- Schemes (the file ProgramDir() + name + ".ini") ---
+    // Drops the pages, then loads the scheme into Scheme. Refused while another
+    // operation runs.
+    void LoadScheme(const QString& name);
+    // Saves Scheme; the pages stay.
+    void SaveScheme(const QString& name) const;
+
+    // --- Conversion ---
+    // Does nothing when no book is loaded. Otherwise drops the pages, turns the book
+    // into the document ("Converting..."), formats the pages ("Format pages...") and
+    // prepares the cover. A page setup that leaves no room for the body is refused
+    // before the book is converted.
+    void Convert();
+    // Paginates the document: page n gets the height the page leaves once its header
+    // and footer are taken off. Fills HeadFootHeights and PageCount.
+    void FormatPages();
+    // Leaves page n (1..PageCount) with header, footer and body in PageBitmap: pf1bit
+    // for BookColors 1, pf24bit otherwise.
+    void DrawPage(int pageNo);
+    // DrawPage, then for BookColors 2 reduced to the four greys in pf4bit.
+    void RenderPage(int pageNo);
+    // The cover picture centred on a white page into CoverBitmap, or no cover.
+    void PrepareCover();
+    // %A authors, %T title, %P pageNo, %C PageCount, %% one "%".
+    QString ExpandHeadFootText(const QString& pattern, int pageNo) const;
+
+    // --- Saving ---
+    // Writes the Wolf file; an empty target means GetDefaultWolName(). What can be
+    // checked is checked before any file is created (formatted pages, colour depths,
+    // a page and cover the depth can pack, the page setup). The file is written under
+    // a temporary name in the target's folder and renamed over the target only when
+    // complete: a failure or a cancel leaves an existing target as it was. A cancel
+    // answered to the last report comes after the rename. Refused while another
+    // operation runs.
+    void SaveWolf(const QString& target = QString());
+    // The Writer's contents: one entry per heading, on the first page holding it.
+    void BuildTOC();
+    // The Writer's description from the book (Windows-1251; fails on other text).
+    void FillDescription();
 
     bool IsBookLoaded() const;
     QString GetBookFileName() const;
@@ -56,6 +105,12 @@ public:
     // The front ends read and set these directly.
     QString FileName; // for a book from an archive: the entry's base name
     TFictionBook2 Book;
+    TBookScheme Scheme;
+    TFB2RVConvertor RVConvertor;
+    THeadFootHeights HeadFootHeights;
+    TRVReportHelper ReportHelper; // the document (styled by RVStyle) and its pages
+    TRVStyle RVStyle;
+    TWolfWriter Writer;
     TBitmap PageBitmap; // the page drawn last; 0 x 0 when none
     std::unique_ptr<TBitmap> CoverBitmap;
     int PageCount = 0;
@@ -65,7 +120,14 @@ public:
 
 private:
     void Report(int percent);
+    void ConvertBook(const TNominalHeights& nominal);
+    void ConvertProgress(int32_t sectionsDone);
+    void DrawHeadFoot(QPainter& painter, int pageNo, bool footer);
+    // The scheme's page geometry and the nominal heights, or an error saying what is wrong.
+    TNominalHeights CheckPageSetup() const;
+    void CheckSaveSetup() const;
 
+    QImage surface_; // pages are drawn here in greys, then copied into PageBitmap
     bool busy_ = false; // an operation runs (TOperationGuard)
 };
 
