@@ -46,7 +46,7 @@ TCustomRVData::Item& TCustomRVData::Append(TRVItemKind kind, const QString& name
     item.name = name;
     item.paraNo = paraNo < 0 ? -1 : paraNo;
     item.checkpoint = std::move(pendingCheckpoint_);
-    ++generation_;
+    Changed();
     return item;
 }
 
@@ -71,6 +71,7 @@ int TCustomRVData::AddItem(const QString& name, std::unique_ptr<TRVTableItemInfo
     if (!table)
         throw std::invalid_argument("TCustomRVData::AddItem: no table");
     const int paraNo = table->ParaNo < 0 ? 0 : table->ParaNo;
+    table->SetOwner(this);
     Item& item = Append(TRVItemKind::Table, name, paraNo);
     item.table = std::move(table);
     return ItemCount() - 1;
@@ -80,18 +81,27 @@ void TCustomRVData::Clear()
 {
     items_.clear();
     pendingCheckpoint_.reset();
-    ++generation_;
+    Changed();
+}
+
+void TCustomRVData::Changed()
+{
+    for (TCustomRVData* part = this; part; part = part->owner_)
+        ++part->generation_;
 }
 
 void TCustomRVData::TakeItemsFrom(TCustomRVData& other)
 {
     if (&other == this)
         return;
-    for (Item& item : other.items_)
+    for (Item& item : other.items_) {
+        if (item.table)
+            item.table->SetOwner(this);
         items_.push_back(std::move(item));
+    }
     other.items_.clear();
-    ++generation_;
-    ++other.generation_;
+    Changed();
+    other.Changed();
 }
 
 void TCustomRVData::RequestCheckpoint(const QByteArray& name, int32_t tag)
@@ -115,7 +125,7 @@ TCustomRVData::Item& TCustomRVData::At(int itemNo)
 void TCustomRVData::SetPageBreakBefore(int itemNo, bool on)
 {
     At(itemNo).pageBreak = on;
-    ++generation_;
+    Changed();
 }
 
 bool TCustomRVData::PageBreakBefore(int itemNo) const { return At(itemNo).pageBreak; }

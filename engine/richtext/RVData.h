@@ -63,7 +63,8 @@ public:
     const TRVTableItemInfo* ItemTable(int itemNo) const;
     const TRVCheckpoint* ItemCheckpoint(int itemNo) const; // nullptr when none
 
-    // Counts every change of this part's items; lets a layout notice it is stale.
+    // Counts every change of this part's items and of the cells of its tables;
+    // lets a layout notice it is stale.
     uint64_t Generation() const { return generation_; }
 
 protected:
@@ -71,6 +72,10 @@ protected:
     void RequestCheckpoint(const QByteArray& name, int32_t tag);
 
 private:
+    friend class TRVTableItemInfo;
+    void Changed();
+    TCustomRVData* owner_ = nullptr; // the part holding the table this cell belongs to
+
     struct Item;
     Item& Append(TRVItemKind kind, const QString& name, int paraNo);
     const Item& At(int itemNo) const;

@@ -413,7 +413,8 @@ void TRVParagraphLayout::Draw(const TRVDrawContext& ctx, QPoint origin, int from
             for (QGlyphRun& glyphs : run.Glyphs) {
                 QList<QPointF> positions = glyphs.positions();
                 const QList<quint32> indexes = glyphs.glyphIndexes();
-                const QList<quint32> blanks = glyphs.rawFont().glyphIndexesForString(QStringLiteral(" \u00A0"));
+                const QList<quint32> blanks = stretch > 0
+                    ? glyphs.rawFont().glyphIndexesForString(QStringLiteral(" \u00A0")) : QList<quint32>();
                 if (!positions.isEmpty())
                     qtBaseline = positions.front().y();
                 for (qsizetype g = 0; g < positions.size(); ++g) {

@@ -15,19 +15,6 @@ namespace {
 
 constexpr int kMaxPageLength = 1'000'000;
 
-// Every change anywhere in the document, table cells included.
-uint64_t DeepGeneration(const TCustomRVData& data)
-{
-    uint64_t sum = data.Generation();
-    for (int i = 0; i < data.ItemCount(); ++i)
-        if (const TRVTableItemInfo* table = data.ItemTable(i))
-            for (int r = 0; r < table->RowCount(); ++r)
-                for (int c = 0; c < table->ColCount(); ++c)
-                    if (const TRVTableCellData* cell = table->Cells(r, c))
-                        sum += DeepGeneration(*cell) + 1;
-    return sum;
-}
-
 } // namespace
 
 struct TRVReportHelper::Impl {
@@ -69,6 +56,7 @@ struct TRVReportHelper::Impl {
     std::vector<Block> blocks;
     std::vector<Page> pages;
     Cursor cursor;
+    size_t keepsFrom = 0; // blocks before it belong to a group too tall to keep
 
     explicit Impl(const TReportRichView& d) : doc(d) {}
 
@@ -80,11 +68,12 @@ struct TRVReportHelper::Impl {
         bottomMargin = std::clamp(doc.BottomMargin, 0, kMaxPageLength);
         textWidth = std::max(1, std::min(width, kMaxPageLength) - leftMargin - rightMargin);
         style = doc.Style();
-        generation = DeepGeneration(doc);
+        generation = doc.Generation();
         fonts.Build(style);
         blocks.clear();
         pages.clear();
         cursor = Cursor();
+        keepsFrom = 0;
         for (const TRVBlockRange& range : SplitIntoBlocks(doc)) {
             Block block;
             block.range = range;
@@ -153,6 +142,15 @@ struct TRVReportHelper::Impl {
         }
     }
 
+    // One past the last block a keep-with-next chain starting at index binds.
+    size_t ChainEnd(size_t index) const
+    {
+        while (index + 1 < blocks.size() && (blocks[index].para.Options & rvpaoKeepWithNext)
+               && !blocks[index].range.table && !blocks[index + 1].range.pageBreak)
+            ++index;
+        return index + 1;
+    }
+
     void StartOf(const Cursor& at, int& item, int& offset)
     {
         if (at.block >= blocks.size()) {
@@ -194,14 +192,17 @@ struct TRVReportHelper::Impl {
                     const TRVLine& line = para.Line(i);
                     int before = i == 0 ? para.SpaceBefore() : 0;
                     const int rest = avail - y;
-                    bool place = empty;
-                    if (!place) {
-                        const long long need = KeepNeed(cursor.block, i, avail);
-                        // A group taller than the page holds nothing together.
-                        place = need <= rest || (need > avail && before + line.height <= rest);
-                    } else {
-                        before = std::max(0, std::min(before, avail - line.height));
+                    long long need = before + line.height;
+                    if (cursor.block >= keepsFrom) {
+                        const long long kept = KeepNeed(cursor.block, i, avail);
+                        if (kept > avail)
+                            keepsFrom = ChainEnd(cursor.block); // the group alone is taller than the page
+                        else
+                            need = kept;
                     }
+                    const bool place = empty || need <= rest;
+                    if (empty)
+                        before = std::max(0, std::min(before, avail - line.height));
                     if (!place) {
                         full = true;
                         break;
@@ -284,7 +285,7 @@ void TRVReportHelper::ClearPages()
 void TRVReportHelper::DrawPage(int pageNo, TRVCanvas& canvas, int x, int y, int height) const
 {
     Impl& d = *impl_;
-    if (pageNo < 1 || pageNo > PagesCount() || DeepGeneration(richView_) != d.generation)
+    if (pageNo < 1 || pageNo > PagesCount() || richView_.Generation() != d.generation)
         return;
     canvas.BeginPage(pageNo);
     const QRect area(x + d.leftMargin, y + d.topMargin, d.textWidth,

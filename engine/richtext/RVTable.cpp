@@ -25,6 +25,13 @@ const TRVTableCellData* TRVTableItemInfo::Cells(int row, int col) const
     return Inside(row, col) ? SlotAt(row, col).cell.get() : nullptr;
 }
 
+void TRVTableItemInfo::SetOwner(TCustomRVData* owner)
+{
+    for (Slot& slot : slots_)
+        if (slot.cell)
+            slot.cell->owner_ = owner;
+}
+
 int TRVTableItemInfo::ColSpan(int row, int col) const
 {
     return Inside(row, col) && SlotAt(row, col).cell ? SlotAt(row, col).colSpan : 0;
@@ -67,6 +74,7 @@ bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowS
             slot.ownerRow = topRow;
             slot.ownerCol = leftCol;
         }
+    target.Changed();
     Slot& owner = SlotAt(topRow, leftCol);
     owner.colSpan = right - leftCol;
     owner.rowSpan = bottom - topRow;

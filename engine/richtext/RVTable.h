@@ -59,6 +59,9 @@ public:
     int CellHSpacing = 2;    // between cells; -CellBorderWidth makes neighbours share a border
     int CellVSpacing = 2;
 
+    // The part that holds the table; its changes then count as changes of that part.
+    void SetOwner(TCustomRVData* owner);
+
 private:
     struct Slot {
         std::unique_ptr<TRVTableCellData> cell; // null when covered
