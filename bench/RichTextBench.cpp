@@ -38,7 +38,7 @@ struct Book {
     TRVReportHelper report;
 };
 
-// About pages * 9 paragraphs of ~70 words each.
+// About pages * 9 paragraphs of 40 to 100 words each (it makes some 40 % more pages).
 void FillBook(Book& book, int pages)
 {
     TFontInfo plain;
@@ -107,6 +107,17 @@ void DrawAll(TRVReportHelper& report, QImage& image, TRVTextQuality quality)
     }
 }
 
+// Shapes and places every page without painting: what drawing costs besides the rasteriser.
+class NullCanvas : public TRVCanvas {
+public:
+    void DrawText(const TRVTextRun&) override {}
+    void DrawPicture(const QRect&, const TBitmap&) override {}
+    void FillRect(const QRect&, const QColor&) override {}
+    void SetClipRect(const QRect&) override {}
+    void ClearClip() override {}
+};
+
+// Arguments: colour mode (1 monochrome, 2 greyscale), target (0 24-bit RGB, 1 32-bit RGB).
 void BM_RichTextLayoutAndDraw(benchmark::State& state)
 {
     const auto quality = state.range(0) == 1 ? TRVTextQuality::Monochrome : TRVTextQuality::Greyscale;
@@ -136,29 +147,19 @@ void BM_RichTextLayoutOnly(benchmark::State& state)
 }
 BENCHMARK(BM_RichTextLayoutOnly)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-namespace {
-class NullCanvas : public TRVCanvas {
-public:
-    void DrawText(const TRVTextRun&) override {}
-    void DrawPicture(const QRect&, const TBitmap&) override {}
-    void FillRect(const QRect&, const QColor&) override {}
-    void SetClipRect(const QRect&) override {}
-    void ClearClip() override {}
-};
-void BM_RichTextDrawCallsOnly(benchmark::State& state)
+void BM_RichTextPlaceWithoutPainting(benchmark::State& state)
 {
     Book book;
     FillBook(book, 300);
     const int pages = Paginate(book.report);
-    for (auto _ : state) {
-        NullCanvas canvas;
+    NullCanvas canvas;
+    for (auto _ : state)
         for (int page = 1; page <= pages; ++page)
             book.report.DrawPage(page, canvas, 0, 0, kPageHeight);
-    }
     state.counters["pages_per_second"] =
         benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RichTextDrawCallsOnly)->Unit(benchmark::kMillisecond);
-}
+BENCHMARK(BM_RichTextPlaceWithoutPainting)->Unit(benchmark::kMillisecond);
+
+} // namespace
+

@@ -105,6 +105,27 @@ std::vector<int> Distribute(int total, const std::vector<int>& mins, const std::
     return widths;
 }
 
+// Lays sizes out from start with gap between them; answers the end of the last.
+int Place(std::vector<int>& at, const std::vector<int>& sizes, int start, int gap)
+{
+    at.assign(sizes.size(), 0);
+    int pos = start;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        at[i] = pos;
+        pos += sizes[i] + gap;
+    }
+    return sizes.empty() ? start : pos - gap;
+}
+
+// Length of count sizes from first, with the gaps between them.
+int Span(const std::vector<int>& sizes, int first, int count, int gap)
+{
+    int length = (count - 1) * gap;
+    for (int i = first; i < first + count; ++i)
+        length += sizes[size_t(i)];
+    return length;
+}
+
 QColor BorderColour(const TRVDrawContext& ctx, const QColor& colour)
 {
     if (!colour.isValid())
@@ -218,13 +239,7 @@ void TRVTableLayout::MeasureColumns(const TRVFontCache& fonts, int availableWidt
         requests[size_t(cell->col)] = std::max(requests[size_t(cell->col)], request);
     }
     colW_ = Distribute(columnsTotal, mins, prefs, requests);
-    colX_.assign(size_t(cols), 0);
-    int x = f.border + f.hSpacing;
-    for (int c = 0; c < cols; ++c) {
-        colX_[size_t(c)] = x;
-        x += colW_[size_t(c)] + f.cellHSpacing;
-    }
-    width_ = x - f.cellHSpacing + f.hSpacing + f.border;
+    width_ = Place(colX_, colW_, f.border + f.hSpacing, f.cellHSpacing) + f.hSpacing + f.border;
 }
 
 void TRVTableLayout::Measure(const TRVFontCache& fonts, int availableWidth)
@@ -234,9 +249,7 @@ void TRVTableLayout::Measure(const TRVFontCache& fonts, int availableWidth)
     const int rows = table_.RowCount();
 
     for (auto& cell : cells_) {
-        int boxWidth = (cell->colSpan - 1) * f.cellHSpacing;
-        for (int c = cell->col; c < cell->col + cell->colSpan; ++c)
-            boxWidth += colW_[size_t(c)];
+        const int boxWidth = Span(colW_, cell->col, cell->colSpan, f.cellHSpacing);
         cell->box = QRect(colX_[size_t(cell->col)], 0, std::max(1, boxWidth), 0);
         cell->contentX = cell->box.x() + f.cellBorder + f.padding;
         const int contentWidth = std::max(1, boxWidth - f.cellFrame());
@@ -257,26 +270,16 @@ void TRVTableLayout::Measure(const TRVFontCache& fonts, int availableWidth)
         order.push_back(cell.get());
     std::stable_sort(order.begin(), order.end(), [](Cell* a, Cell* b) { return a->rowSpan < b->rowSpan; });
     for (Cell* cell : order) {
-        const int need = cell->contentHeight + f.cellFrame() - (cell->rowSpan - 1) * f.cellVSpacing;
-        int have = 0;
-        for (int r = cell->row; r < cell->row + cell->rowSpan; ++r)
-            have += rowH_[size_t(r)];
+        const int need = cell->contentHeight + f.cellFrame();
+        const int have = Span(rowH_, cell->row, cell->rowSpan, f.cellVSpacing);
         if (need > have)
             rowH_[size_t(cell->row + cell->rowSpan - 1)] += need - have;
     }
-    rowY_.assign(size_t(rows), 0);
-    int y = f.border + f.vSpacing;
-    for (int r = 0; r < rows; ++r) {
-        rowY_[size_t(r)] = y;
-        y += rowH_[size_t(r)] + f.cellVSpacing;
-    }
-    height_ = y - f.cellVSpacing + f.vSpacing + f.border;
+    height_ = Place(rowY_, rowH_, f.border + f.vSpacing, f.cellVSpacing) + f.vSpacing + f.border;
 
     lines_.clear();
     for (auto& cell : cells_) {
-        int boxHeight = (cell->rowSpan - 1) * f.cellVSpacing;
-        for (int r = cell->row; r < cell->row + cell->rowSpan; ++r)
-            boxHeight += rowH_[size_t(r)];
+        const int boxHeight = Span(rowH_, cell->row, cell->rowSpan, f.cellVSpacing);
         cell->box.setTop(rowY_[size_t(cell->row)]);
         cell->box.setHeight(std::max(0, boxHeight));
         const int spare = std::max(0, boxHeight - f.cellFrame() - cell->contentHeight);

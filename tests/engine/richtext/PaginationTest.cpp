@@ -289,16 +289,8 @@ TEST(PageItems, AParagraphSplitAcrossPages)
     t.doc().AddNL("next", 0, 0);
     // Items 0-2 make one paragraph of five lines; pages hold three lines.
     ASSERT_EQ(t.paginate(120, {3 * h}), 2);
-    const TRVPageItems first = t.report.PageItems(1);
-    EXPECT_EQ(first.FirstItem, 0);
-    EXPECT_FALSE(first.FirstContinued);
-    EXPECT_EQ(first.LastItem, 1);
-    EXPECT_TRUE(first.LastContinues);
-    const TRVPageItems second = t.report.PageItems(2);
-    EXPECT_EQ(second.FirstItem, 1);
-    EXPECT_TRUE(second.FirstContinued);
-    EXPECT_EQ(second.LastItem, 3);
-    EXPECT_FALSE(second.LastContinues);
+    EXPECT_PRED2(SamePageItems, t.report.PageItems(1), (TRVPageItems{0, false, 1, true}));
+    EXPECT_PRED2(SamePageItems, t.report.PageItems(2), (TRVPageItems{1, true, 3, false}));
     int item = -1, offset = -1;
     t.report.GetFirstItemOnPage(2, item, offset);
     EXPECT_EQ(item, 1);

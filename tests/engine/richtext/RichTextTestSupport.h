@@ -10,6 +10,8 @@
 #include <QFontMetrics>
 #include <QImage>
 
+#include <ostream>
+
 #include <vector>
 
 inline TFontInfo TestFont(int size = 12, TFontStyles style = 0, const char* name = "DejaVu Sans")
@@ -74,6 +76,18 @@ struct TestReport {
         return 0;
     }
 };
+
+// Compares which items a page holds.
+inline bool SamePageItems(const TRVPageItems& got, const TRVPageItems& want)
+{
+    return got.FirstItem == want.FirstItem && got.FirstContinued == want.FirstContinued
+        && got.LastItem == want.LastItem && got.LastContinues == want.LastContinues;
+}
+inline std::ostream& operator<<(std::ostream& out, const TRVPageItems& items)
+{
+    return out << "items " << items.FirstItem << (items.FirstContinued ? "(continued)" : "") << " to "
+               << items.LastItem << (items.LastContinues ? "(continues)" : "");
+}
 
 // Pixels of a page drawn into a white 24-bit image.
 QImage RenderPage(TRVReportHelper& report, int page, int width, int height, bool mono);

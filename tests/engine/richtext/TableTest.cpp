@@ -147,17 +147,9 @@ TEST(Tables, AOneRowTableTallerThanAPageSplitsAtLineBoundaries)
     EXPECT_EQ(t.pageOf(canvas, "a00"), 1); // the table starts under "before", not on a new page
 
     // Which items the pages hold: the table (item 1) continues over the middle pages.
-    const TRVPageItems first = t.report.PageItems(1);
-    EXPECT_EQ(first.FirstItem, 0);
-    EXPECT_EQ(first.LastItem, 1);
-    EXPECT_TRUE(first.LastContinues);
-    const TRVPageItems middle = t.report.PageItems(2);
-    EXPECT_EQ(middle.FirstItem, 1);
-    EXPECT_TRUE(middle.FirstContinued);
-    EXPECT_EQ(middle.LastItem, 1);
-    const TRVPageItems last = t.report.PageItems(pages);
-    EXPECT_EQ(last.LastItem, 2);
-    EXPECT_FALSE(last.LastContinues);
+    EXPECT_PRED2(SamePageItems, t.report.PageItems(1), (TRVPageItems{0, false, 1, true}));
+    EXPECT_PRED2(SamePageItems, t.report.PageItems(2), (TRVPageItems{1, true, 1, true}));
+    EXPECT_PRED2(SamePageItems, t.report.PageItems(pages), (TRVPageItems{1, true, 2, false}));
 }
 
 TEST(Tables, RowsWithoutRoomMoveWholeToTheNextPage)
