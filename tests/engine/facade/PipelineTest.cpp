@@ -1,0 +1,583 @@
+// Books converted and saved end to end, read back with the tests' Wolf reader.
+
+#include "common/TestSupport.h"
+#include "common/WolfReader.h"
+#include "engine/facade/OperationGuard.h"
+#include "engine/facade/QuillConvertor.h"
+#include "engine/richtext/RVRecordingCanvas.h"
+#include "platform/ProgramDir.h"
+#include "platform/Win1251.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct BookOptions {
+    int paragraphs = 10; // per section
+    bool cover = true;
+    QString publisher = QStringLiteral("Quill Press");
+};
+
+// A black 300 x 400 PNG, base64.
+QByteArray CoverPng()
+{
+    QImage image(300, 400, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64();
+}
+
+// Three sections; the second holds two subsections.
+QByteArray PipelineBook(const BookOptions& o = {})
+{
+    QString paras;
+    for (int i = 0; i < o.paragraphs; ++i)
+        paras += QStringLiteral("<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+                                "incididunt ut labore et dolore magna aliqua, number %1.</p>")
+                     .arg(i);
+    const auto section = [&](const QString& title, const QString& inner = QString()) {
+        return QStringLiteral("<section><title><p>%1</p></title>%2%3</section>").arg(title, paras, inner);
+    };
+    QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+        "<description><title-info><author><first-name>Ann</first-name><last-name>Writer</last-name></author>"
+        "<book-title>Pipeline Book</book-title><annotation><p>A short annotation.</p></annotation>");
+    if (o.cover)
+        text += QStringLiteral("<coverpage><image l:href=\"#cover.png\"/></coverpage>");
+    text += QStringLiteral("</title-info><publish-info><publisher>%1</publisher><isbn>978-0-00</isbn>"
+                           "</publish-info></description><body>")
+                .arg(o.publisher);
+    text += section("Part 1") +
+            section("Part 2", section("Chapter 2.1") + section("Chapter 2.2")) + section("Part 3");
+    text += QStringLiteral("</body>");
+    if (o.cover)
+        text += QStringLiteral("<binary id=\"cover.png\" content-type=\"image/png\">%1</binary>")
+                    .arg(QString::fromLatin1(CoverPng()));
+    text += QStringLiteral("</FictionBook>");
+    return text.toUtf8();
+}
+
+// The Wolf reader takes description values to end at the first line break; an
+// annotation of several paragraphs holds line breaks, so they are blanked first
+// (same length, so every offset stays).
+WolfFile ReadBack(const QString& path)
+{
+    QByteArray bytes = ReadFileBytes(path);
+    const qsizetype intro = bytes.indexOf("<introduction>");
+    const qsizetype isbn = bytes.indexOf("\r\n<ISBN>", intro);
+    if (intro > 0 && isbn > intro)
+        for (qsizetype i = intro; i + 1 < isbn; ++i)
+            if (bytes[i] == '\r' && bytes[i + 1] == '\n')
+                bytes[i] = bytes[i + 1] = ' ';
+    return ReadWolfFile(bytes);
+}
+
+struct Report {
+    QString text;
+    int percent;
+    bool operator==(const Report&) const = default;
+};
+
+void PrintTo(const Report& r, std::ostream* os)
+{
+    *os << "(" << r.text.toStdString() << ", " << r.percent << ")";
+}
+
+template <class F>
+QString ErrorOf(F&& f)
+{
+    try {
+        std::forward<F>(f)();
+    } catch (const EQuillError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The first page (1-based) on which a text run holds the text, or -1.
+int PageDrawing(TQuillConvertor& c, const QString& text)
+{
+    for (int p = 1; p <= c.PageCount; ++p) {
+        TRVRecordingCanvas canvas;
+        c.ReportHelper.DrawPage(p, canvas, 0, 0, c.Scheme.PageHeight);
+        for (const TRVDrawCall& call : canvas.TextCalls())
+            if (call.Text == text)
+                return p;
+    }
+    return -1;
+}
+
+using TocEntry = std::tuple<int, int, int, QString, int>; // c1, c2, c3, name, page index
+
+std::set<TocEntry> TocOf(const WolfFile& f)
+{
+    std::set<TocEntry> entries;
+    for (const WolfTocRecord& r : f.records)
+        entries.insert({r.c1, r.c2, r.c3, Win1251ToUni(r.name), r.page});
+    return entries;
+}
+
+// Whole columns or rows of an image that are black.
+bool BlackColumn(const WolfImage& image, int x)
+{
+    for (int y = 0; y < image.height; ++y)
+        if (image.Grey(x, y) != 0)
+            return false;
+    return true;
+}
+
+bool BlackRow(const WolfImage& image, int y)
+{
+    for (int x = 0; x < image.width; ++x)
+        if (image.Grey(x, y) != 0)
+            return false;
+    return true;
+}
+
+// Only what lies in the rectangle [x0, x1) x [y0, y1) is black; the rest is white.
+void ExpectBlackBlock(const WolfImage& image, int x0, int y0, int x1, int y1)
+{
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            ASSERT_EQ(image.Grey(x, y), inside ? 0 : 255) << x << "," << y;
+        }
+}
+
+class Pipeline : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    void Load(const BookOptions& o = {})
+    {
+        WriteFileBytes(Path("book.fb2"), PipelineBook(o));
+        c.LoadBook(Path("book.fb2"));
+        ASSERT_TRUE(c.IsBookLoaded());
+    }
+    void Record(int cancelAt = -1)
+    {
+        reports.clear();
+        c.OnProgress = [this, cancelAt](const QString& text, int percent, bool& cancel) {
+            cancel = int(reports.size()) == cancelAt;
+            reports.push_back({text, percent});
+        };
+    }
+    QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir dir;
+    TQuillConvertor c;
+    std::vector<Report> reports;
+};
+
+TEST_F(Pipeline, DefaultSchemeEndToEnd)
+{
+    Load();
+    c.Scheme.EnlargeCover = false;
+    Record();
+    c.Convert();
+    ASSERT_GT(c.PageCount, 4);
+    // Five sections, one report each and one at the end.
+    const std::vector<Report> converting = {{"Converting...", 0},  {"Converting...", 20}, {"Converting...", 40},
+                                            {"Converting...", 60}, {"Converting...", 80}, {"Converting...", 100},
+                                            {"Converting...", 100}, {"Format pages...", 0}, {"Format pages...", 100}};
+    EXPECT_EQ(reports, converting);
+
+    Record();
+    c.SaveWolf(QString()); // the default name: beside the book
+    ASSERT_EQ(reports.size(), size_t(c.PageCount) + 2);
+    EXPECT_EQ(reports.front(), (Report{"Save WOL...", 0}));
+    EXPECT_EQ(reports[1], (Report{"Save WOL...", 100 / c.PageCount}));
+    EXPECT_EQ(reports[reports.size() - 2], (Report{"Save WOL...", 100}));
+    EXPECT_EQ(reports.back(), (Report{"Save WOL...", 100}));
+    EXPECT_EQ(Files(), (QStringList{"book.fb2", "book.wol"}));
+
+    const WolfFile f = ReadBack(Path("book.wol"));
+    ASSERT_EQ(int(f.pages.size()), c.PageCount);
+    for (const WolfPage& page : f.pages) {
+        EXPECT_EQ(page.width, 600);
+        EXPECT_EQ(page.height, 800);
+        EXPECT_EQ(page.bitCount, 1);
+    }
+    EXPECT_EQ(f.description[0], "Pipeline Book");
+    EXPECT_EQ(f.description[2], "Ann Writer");
+    EXPECT_EQ(f.description[5], "Quill Press");
+    EXPECT_EQ(f.description[7], "A short annotation.");
+    EXPECT_EQ(f.description[8], "978-0-00");
+
+    // Every heading, on the page on which it is drawn.
+    const std::set<TocEntry> expected = {
+        {1, 0, 0, "Part 1", PageDrawing(c, "Part 1") - 1},
+        {2, 0, 0, "Part 2", PageDrawing(c, "Part 2") - 1},
+        {2, 1, 0, "Chapter 2.1", PageDrawing(c, "Chapter 2.1") - 1},
+        {2, 2, 0, "Chapter 2.2", PageDrawing(c, "Chapter 2.2") - 1},
+        {3, 0, 0, "Part 3", PageDrawing(c, "Part 3") - 1},
+    };
+    EXPECT_EQ(TocOf(f), expected);
+    EXPECT_GT(std::get<4>(*expected.rbegin()), 1);
+
+    // The header from page 2 on, its rule the last row of the header.
+    const int hh = c.HeadFootHeights.HeaderHeight(0);
+    EXPECT_FALSE(BlackRow(f.pages[0].image, hh - 1));
+    for (size_t p = 1; p < f.pages.size(); ++p)
+        EXPECT_TRUE(BlackRow(f.pages[p].image, hh - 1)) << p;
+
+    // The cover: four greys, the picture unenlarged in the middle.
+    ASSERT_TRUE(f.cover);
+    EXPECT_EQ(f.cover->width, 600);
+    EXPECT_EQ(f.cover->height, 800);
+    EXPECT_EQ(f.cover->bitsPerPixel, 2);
+    ExpectBlackBlock(f.cover->image, 150, 200, 450, 600);
+}
+
+struct Variation {
+    int colors;
+    int rotate;
+    bool rotateCover;
+    bool footer;
+    int tocLevels;
+};
+
+void PrintTo(const Variation& v, std::ostream* os)
+{
+    *os << "colours " << v.colors << ", rotate " << v.rotate << (v.rotateCover ? ", cover upright" : "")
+        << (v.footer ? ", footer" : "") << ", contents levels " << v.tocLevels;
+}
+
+class PipelineVariations : public Pipeline, public testing::WithParamInterface<Variation> {};
+
+TEST_P(PipelineVariations, ReadBackConsistent)
+{
+    const Variation v = GetParam();
+    Load();
+    c.Scheme.BookColors = v.colors;
+    c.Scheme.PageRotate = uint8_t(v.rotate);
+    c.Scheme.RotateCover = v.rotateCover;
+    c.Scheme.ShowFooter = v.footer;
+    c.Scheme.TOCLevels = v.tocLevels;
+    c.Scheme.EnlargeCover = false;
+    c.Convert();
+    c.SaveWolf(Path("out.wol"));
+    const WolfFile f = ReadBack(Path("out.wol"));
+
+    const bool turned = v.rotate != 0;
+    const int width = turned ? 800 : 600;
+    const int height = turned ? 600 : 800;
+    ASSERT_EQ(int(f.pages.size()), c.PageCount);
+    std::set<int> greys;
+    for (const WolfPage& page : f.pages) {
+        ASSERT_EQ(page.width, width);
+        ASSERT_EQ(page.height, height);
+        ASSERT_EQ(page.bitCount, v.colors);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                greys.insert(page.image.Grey(x, y));
+    }
+    // Antialiased text in four greys; black and white only otherwise.
+    EXPECT_EQ(greys, v.colors == 2 ? (std::set<int>{0, 128, 192, 255}) : (std::set<int>{0, 255}));
+
+    // The header's rule on the edge that was the page's top.
+    const int hh = c.HeadFootHeights.HeaderHeight(0);
+    const WolfImage& second = f.pages[1].image;
+    if (v.rotate == 0)
+        EXPECT_TRUE(BlackRow(second, hh - 1));
+    else if (v.rotate == 1)
+        EXPECT_TRUE(BlackColumn(second, width - hh)); // turned left: the top is on the right
+    else
+        EXPECT_TRUE(BlackColumn(second, hh - 1)); // turned right: the top is on the left
+
+    // The footer's page number in the corner that was the page's bottom right.
+    if (v.footer) {
+        const int fh = c.HeadFootHeights.FooterHeight(0);
+        int black = 0;
+        for (int i = 0; i < fh; ++i)
+            for (int j = 0; j < 60; ++j) {
+                // (x, y) on the upright page: x = 599 - j, y = 799 - i.
+                const int x = 599 - j, y = 799 - i;
+                const int tx = v.rotate == 0 ? x : v.rotate == 1 ? 799 - y : y;
+                const int ty = v.rotate == 0 ? y : v.rotate == 1 ? x : 599 - x;
+                black += second.Grey(tx, ty) == 0;
+            }
+        EXPECT_GT(black, 0);
+    }
+
+    // The cover is always as wide as the pages; centred either way.
+    ASSERT_TRUE(f.cover);
+    EXPECT_EQ(f.cover->width, width);
+    EXPECT_EQ(f.cover->height, height);
+    EXPECT_EQ(f.cover->bitsPerPixel, 2);
+    if (!turned)
+        ExpectBlackBlock(f.cover->image, 150, 200, 450, 600);
+    else if (v.rotateCover)
+        ExpectBlackBlock(f.cover->image, 250, 100, 550, 500); // laid out upright in the turned box
+    else
+        ExpectBlackBlock(f.cover->image, 200, 150, 600, 450); // turned with the pages
+
+    // Two of the five headings are on level 2.
+    EXPECT_EQ(f.records.size(), size_t(v.tocLevels == 0 ? 0 : v.tocLevels == 1 ? 3 : 5));
+    for (const WolfTocRecord& r : f.records)
+        EXPECT_EQ(r.page, PageDrawing(c, Win1251ToUni(r.name)) - 1) << r.name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PipelineVariations,
+                         testing::Values(Variation{2, 0, true, false, 3}, Variation{1, 1, true, false, 3},
+                                         Variation{1, 1, false, true, 2}, Variation{2, 2, true, true, 1},
+                                         Variation{2, 2, false, false, 0}, Variation{1, 0, true, true, 3}));
+
+TEST_F(Pipeline, NothingHappensWithoutABook)
+{
+    Record();
+    c.Convert();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(c.PageCount, 0);
+    EXPECT_EQ(ErrorOf([&] { c.SaveWolf(Path("x.wol")); }),
+              "There are no formatted pages to save: convert the book first.");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(Pipeline, CancelAtEachConversionReport)
+{
+    Load({2, true});
+    Record();
+    c.Convert();
+    const size_t count = reports.size();
+    ASSERT_EQ(count, 9u);
+    for (size_t k = 0; k < count; ++k) {
+        SCOPED_TRACE(k);
+        Record(int(k));
+        EXPECT_THROW(c.Convert(), EUserBreak);
+        EXPECT_EQ(reports.size(), k + 1);
+        if (k + 1 < count) {
+            EXPECT_EQ(c.PageCount, 0);
+        } else {
+            // At the last report of formatting: pages formatted, no cover yet.
+            EXPECT_GT(c.PageCount, 0);
+            EXPECT_FALSE(c.CoverBitmap);
+        }
+        // The converter is free again.
+        c.OnProgress = nullptr;
+        c.Convert();
+        EXPECT_TRUE(c.CoverBitmap);
+    }
+}
+
+TEST_F(Pipeline, CancelAtEachSaveReportKeepsTheOldFile)
+{
+    Load({2, true});
+    c.Convert();
+    const QString target = Path("out.wol");
+    const int reportCount = c.PageCount + 2;
+    for (int k = 0; k < reportCount; ++k) {
+        SCOPED_TRACE(k);
+        WriteFileBytes(target, "old contents");
+        Record(k);
+        EXPECT_THROW(c.SaveWolf(target), EUserBreak);
+        EXPECT_EQ(int(reports.size()), k + 1);
+        EXPECT_EQ(Files(), (QStringList{"book.fb2", "out.wol"})); // no temporary file left
+        if (k + 1 < reportCount) {
+            EXPECT_EQ(ReadFileBytes(target), "old contents");
+        } else {
+            // A cancel at the last report comes after the file is complete.
+            EXPECT_EQ(int(ReadBack(target).pages.size()), c.PageCount);
+        }
+    }
+}
+
+TEST_F(Pipeline, FailedSavesLeaveTheTargetAlone)
+{
+    Load({2, true});
+    c.Convert();
+
+    // The target folder does not exist.
+    EXPECT_EQ(ErrorOf([&] { c.SaveWolf(Path("missing/out.wol")); }).left(20), "Cannot create file \"");
+    // The target is a folder.
+    QDir(dir.path()).mkdir("folder.wol");
+    EXPECT_THROW(c.SaveWolf(Path("folder.wol")), EFileError);
+    EXPECT_TRUE(QFileInfo(Path("folder.wol")).isDir());
+
+    // A description outside Windows-1251 fails before the file is created.
+    const QString target = Path("out.wol");
+    WriteFileBytes(target, "old contents");
+    WriteFileBytes(Path("book.fb2"), PipelineBook({2, true, QString::fromUtf8("出版社")}));
+    c.LoadBook(Path("book.fb2"));
+    c.Convert();
+    EXPECT_THROW(c.SaveWolf(target), EConvertError);
+    EXPECT_EQ(ReadFileBytes(target), "old contents");
+    EXPECT_EQ(Files(), (QStringList{"book.fb2", "folder.wol", "out.wol"}));
+}
+
+TEST_F(Pipeline, SettingsCheckedBeforeAnyFile)
+{
+    enum Stage { AtConvert, AtSave, Never };
+    const struct {
+        const char* name;
+        void (*change)(TBookScheme&);
+        Stage refused;
+        const char* error; // its beginning
+    } cases[] = {
+        {"colours", [](TBookScheme& s) { s.BookColors = 3; }, AtSave,
+         "BookColors is 3: it must be 1 (black and white) or 2 (four greys)."},
+        {"cover", [](TBookScheme& s) { s.CoverPage = 3; }, AtSave,
+         "CoverPage is 3: it must be 0 (no cover), 1 (black and white) or 2 (four greys)."},
+        {"1 bit width", [](TBookScheme& s) { s.PageWidth = 604; }, AtSave,
+         "Pages 604 pixels wide cannot be packed at 1 bit per pixel: the width must be a multiple of 8."},
+        {"2 bit width", [](TBookScheme& s) { s.PageWidth = 601, s.BookColors = 2; }, AtSave,
+         "Pages 601 pixels wide cannot be packed at 2 bits per pixel: the width must be even."},
+        {"turned height", [](TBookScheme& s) { s.PageHeight = 804, s.PageRotate = 2; }, AtSave,
+         "Pages 804 pixels wide cannot be packed at 1 bit per pixel: the width must be a multiple of 8."},
+        // Turned, it is the page height that must pack.
+        {"turned, 601 wide", [](TBookScheme& s) { s.PageWidth = 601, s.PageRotate = 1; }, Never, ""},
+        {"no width", [](TBookScheme& s) { s.PageWidth = 0; }, AtConvert,
+         "The page size 0 x 800 is out of range: each side must be 1 to 65535 pixels."},
+        {"too high", [](TBookScheme& s) { s.PageHeight = 70000; }, AtConvert,
+         "The page size 600 x 70000 is out of range: each side must be 1 to 65535 pixels."},
+        {"negative margin", [](TBookScheme& s) { s.MarginTop = -1; }, AtConvert,
+         "The page margins must not be negative."},
+        {"side margins", [](TBookScheme& s) { s.MarginLeft = s.MarginRight = 300; }, AtConvert,
+         "The left and right margins (300 and 300 pixels) leave no room for the text on a page 600 pixels wide."},
+        {"header height", [](TBookScheme& s) { s.HeaderLineSize = 70000; }, AtConvert, "The header would be "},
+        {"footer height",
+         [](TBookScheme& s) {
+             s.ShowFooter = true;
+             s.Styles[TStyleKind::Footer].SpaceBefore = -100;
+         },
+         AtConvert, "The footer would be "},
+        {"no room", [](TBookScheme& s) { s.MarginTop = 400, s.MarginBottom = 380; }, AtConvert,
+         "A page 800 pixels high leaves no room for a line"},
+    };
+    Load({2, true});
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.Scheme = TBookScheme();
+        k.change(c.Scheme);
+        QString error = ErrorOf([&] { c.Convert(); });
+        if (k.refused == AtConvert) {
+            EXPECT_EQ(c.PageCount, 0);
+        } else {
+            ASSERT_EQ(error, "<no error>");
+            ASSERT_GT(c.PageCount, 0);
+            error = ErrorOf([&] { c.SaveWolf(Path("out.wol")); });
+        }
+        if (k.refused == Never) {
+            EXPECT_EQ(error, "<no error>");
+            QFile::remove(Path("out.wol"));
+        } else {
+            EXPECT_EQ(error.left(qsizetype(strlen(k.error))), QString::fromLatin1(k.error));
+        }
+        EXPECT_EQ(Files(), QStringList{"book.fb2"});
+    }
+}
+
+TEST_F(Pipeline, OneOperationAtATime)
+{
+    Load({2, true});
+    QStringList refused;
+    const auto tryAll = [&] {
+        for (const auto& op : std::vector<std::function<void()>>{
+                 [&] { c.Convert(); }, [&] { c.SaveWolf(Path("nested.wol")); },
+                 [&] { c.LoadScheme("Nested"); }, [&] { c.LoadBook(Path("book.fb2")); }}) {
+            try {
+                op();
+            } catch (const EEngineBusy&) {
+                refused << "busy";
+            }
+        }
+    };
+    c.OnProgress = [&](const QString&, int, bool&) {
+        if (refused.isEmpty())
+            tryAll();
+    };
+    c.Convert();
+    EXPECT_EQ(refused, (QStringList{"busy", "busy", "busy", "busy"}));
+    EXPECT_GT(c.PageCount, 0);
+
+    // A page drawn for a preview while saving leaves the file as it would be.
+    c.OnProgress = nullptr;
+    c.SaveWolf(Path("quiet.wol"));
+    refused.clear();
+    c.OnProgress = [&](const QString&, int percent, bool&) {
+        c.RenderPage(c.PageCount - (percent % c.PageCount));
+        if (refused.isEmpty())
+            tryAll();
+    };
+    c.SaveWolf(Path("busy.wol"));
+    EXPECT_EQ(refused, (QStringList{"busy", "busy", "busy", "busy"}));
+    EXPECT_EQ(ReadFileBytes(Path("busy.wol")), ReadFileBytes(Path("quiet.wol")));
+    EXPECT_FALSE(QFile::exists(Path("nested.wol")));
+}
+
+TEST_F(Pipeline, SchemesDropThePagesOnLoadOnly)
+{
+    SetProgramDir(dir.path());
+    Load({2, true});
+    c.Convert();
+    c.Scheme.MarginLeft = 16;
+    c.SaveScheme("Mine");
+    EXPECT_GT(c.PageCount, 0); // saving keeps the pages
+    c.Scheme = TBookScheme();
+    c.LoadScheme("Mine");
+    EXPECT_EQ(c.PageCount, 0);
+    EXPECT_FALSE(c.CoverBitmap);
+    EXPECT_EQ(c.Scheme.MarginLeft, 16);
+    EXPECT_TRUE(QFile::exists(Path("Mine.ini")));
+}
+
+TEST(PipelineRealBooks, ConvertAndSaveWithVariations)
+{
+    // War and Peace is left to the benchmark, and Tom Sawyer (287 pages) is saved
+    // once: their pages take too long here.
+    const struct {
+        const char* name;
+        int variants;
+    } books[] = {
+        {"03_twain_tom_sawyer.en.utf8.fb2", 1},   {"05_tolstoy_anna_karenina_excerpt_cover.cp1251.fb2", 2},
+        {"09_fbreader_minihelp_ru.koi8r.fb2", 2}, {"11_encoding_utf16le_bom.fb2", 2},
+        {"13_test_book_all_features.ru.utf8.fb2", 2}, {"16_pandoc_tables.fb2", 2},
+        {"18_single_book.fb2.zip", 2},
+    };
+    QUILL_REQUIRE_TESTDATA(TestDataPath(books[0].name));
+    QTemporaryDir dir;
+    const QString target = dir.filePath("book.wol");
+    TQuillConvertor c;
+    for (const auto& book : books) {
+        c.LoadBook(TestDataPath(book.name));
+        for (int variant = 0; variant < book.variants; ++variant) {
+            SCOPED_TRACE(std::string(book.name) + (variant ? " turned, four greys, footer" : " default"));
+            c.Scheme = TBookScheme();
+            if (variant) {
+                c.Scheme.BookColors = 2;
+                c.Scheme.PageRotate = 2;
+                c.Scheme.RotateCover = false;
+                c.Scheme.ShowFooter = true;
+            }
+            c.Convert();
+            ASSERT_GT(c.PageCount, 0);
+            c.SaveWolf(target);
+            const WolfFile f = ReadBack(target);
+            ASSERT_EQ(int(f.pages.size()), c.PageCount);
+            EXPECT_EQ(f.description[0], UniToWin1251(c.GetBookTitle()).left(128));
+            EXPECT_EQ(f.cover.has_value(), c.CoverBitmap != nullptr);
+            for (const WolfTocRecord& r : f.records)
+                EXPECT_GE(r.page, 0);
+            for (const WolfPage& page : f.pages)
+                ASSERT_EQ(page.width, variant ? 800 : 600);
+        }
+    }
+}
+
+} // namespace
