@@ -38,6 +38,7 @@ public:
     // on the baseline.
     int AddPicture(const QString& name, TBitmap picture, int paraNo);
     // The table always makes a block of its own, placed by its ParaNo's alignment.
+    // Only tables of the main document are laid out; one inside a cell is skipped.
     int AddItem(const QString& name, std::unique_ptr<TRVTableItemInfo> table);
     // Removes every item (and a checkpoint still waiting for its item).
     virtual void Clear();

@@ -52,6 +52,7 @@ struct TRVReportHelper::Impl {
     int leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
     const TRVStyle* style = nullptr;
     uint64_t generation = 0;
+    int itemCount = 0;
     TRVFontCache fonts;
     std::vector<Block> blocks;
     std::vector<Page> pages;
@@ -69,6 +70,7 @@ struct TRVReportHelper::Impl {
         textWidth = std::max(1, std::min(width, kMaxPageLength) - leftMargin - rightMargin);
         style = doc.Style();
         generation = doc.Generation();
+        itemCount = doc.ItemCount();
         fonts.Build(style);
         blocks.clear();
         pages.clear();
@@ -154,7 +156,7 @@ struct TRVReportHelper::Impl {
     void StartOf(const Cursor& at, int& item, int& offset)
     {
         if (at.block >= blocks.size()) {
-            item = doc.ItemCount();
+            item = itemCount;
             offset = 0;
             return;
         }
