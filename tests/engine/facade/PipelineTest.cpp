@@ -1,5 +1,6 @@
 // Books converted and saved end to end, read back with the tests' Wolf reader.
 
+#include "FacadeTestSupport.h"
 #include "common/TestSupport.h"
 #include "common/WolfReader.h"
 #include "engine/facade/OperationGuard.h"
@@ -85,28 +86,6 @@ WolfFile ReadBack(const QString& path)
             if (bytes[i] == '\r' && bytes[i + 1] == '\n')
                 bytes[i] = bytes[i + 1] = ' ';
     return ReadWolfFile(bytes);
-}
-
-struct Report {
-    QString text;
-    int percent;
-    bool operator==(const Report&) const = default;
-};
-
-void PrintTo(const Report& r, std::ostream* os)
-{
-    *os << "(" << r.text.toStdString() << ", " << r.percent << ")";
-}
-
-template <class F>
-QString ErrorOf(F&& f)
-{
-    try {
-        std::forward<F>(f)();
-    } catch (const EQuillError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 // The first page (1-based) on which a text run holds the text, or -1.

@@ -1,3 +1,4 @@
+#include "FacadeTestSupport.h"
 #include "common/TestSupport.h"
 #include "engine/facade/OperationGuard.h"
 #include "engine/facade/QuillConvertor.h"
@@ -26,29 +27,6 @@ QString BookText(const QString& title, const QString& author, const QString& enc
                           "</author><book-title>%3</book-title></title-info></description>"
                           "<body><section><p>Text</p></section></body></FictionBook>")
         .arg(encoding, author, title);
-}
-
-struct Report {
-    QString text;
-    int percent;
-    bool operator==(const Report&) const = default;
-};
-
-void PrintTo(const Report& r, std::ostream* os)
-{
-    *os << "(" << r.text.toStdString() << ", " << r.percent << ")";
-}
-
-// Runs f and gives the message of the EQuillError it raises.
-template <class F>
-QString ErrorOf(F&& f)
-{
-    try {
-        std::forward<F>(f)();
-    } catch (const EQuillError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 class QuillConvertorTest : public testing::Test {
