@@ -1,0 +1,55 @@
+#include "FuzzSupport.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The application object is never destroyed: the fuzzer leaves through exit(),
+// and tearing Qt down from an exit handler crashes. The scratch folder is removed
+// at exit.
+QGuiApplication* application = nullptr;
+std::unique_ptr<QTemporaryDir> scratch;
+QString scratchPath;
+
+} // namespace
+
+void FuzzInit(int* argc, char*** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    application = new QGuiApplication(*argc, *argv);
+    scratch = std::make_unique<QTemporaryDir>();
+    if (!scratch->isValid()) {
+        std::fprintf(stderr, "fuzz: cannot create a scratch folder\n");
+        std::abort();
+    }
+    scratchPath = scratch->path() + QLatin1Char('/');
+}
+
+const QString& FuzzDir()
+{
+    return scratchPath;
+}
+
+QByteArray FuzzBytes(const uint8_t* data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+QString FuzzFile(const QString& name, const uint8_t* data, size_t size)
+{
+    const QString path = scratchPath + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
+        std::fprintf(stderr, "fuzz: cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+    return path;
+}

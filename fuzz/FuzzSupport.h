@@ -1,0 +1,22 @@
+#pragma once
+// What every fuzz target shares: a QGuiApplication made once, a private scratch
+// folder, and a way to hand the input over as a file.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+// Makes the application object (fonts and painting need one) and the scratch
+// folder; call from LLVMFuzzerInitialize.
+void FuzzInit(int* argc, char*** argv);
+
+// The scratch folder, with a trailing '/'. It lives until the process ends.
+const QString& FuzzDir();
+
+// The input as bytes (a deep copy: the fuzzer's buffer is not ours to keep).
+QByteArray FuzzBytes(const uint8_t* data, size_t size);
+
+// Writes the input to FuzzDir() + name and answers the full path.
+QString FuzzFile(const QString& name, const uint8_t* data, size_t size);
