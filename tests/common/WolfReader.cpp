@@ -20,6 +20,7 @@ public:
 
     qint64 Pos() const { return pos_; }
     bool AtEnd() const { return pos_ >= bytes_.size(); }
+    void Back(qint64 n) { pos_ -= n; }
     const uint8_t* Take(qint64 n, const char* what)
     {
         if (n < 0 || pos_ + n > bytes_.size())
@@ -111,10 +112,20 @@ WolfHeader ReadHeader(const QByteArray& bytes)
 
 void ReadDescription(WolfFile& f)
 {
+    // A value may itself hold line breaks (a flattened annotation), so each one
+    // runs up to the CR LF that precedes the next tag, the last one to the section's end.
     Cursor c(f.bytes, 128);
     for (int i = 0; i < 9; ++i) {
         c.Expect(kDescriptionTags[i]);
-        f.description[size_t(i)] = c.Until("\r\n", "description line");
+        if (i < 8) {
+            f.description[size_t(i)] =
+                c.Until(QByteArray("\r\n") + kDescriptionTags[i + 1], "description line");
+            c.Back(qint64(qstrlen(kDescriptionTags[i + 1])));
+        } else {
+            const qint64 end = 128 + qint64(f.header.descriptionSize) - 2;
+            f.description[8] = c.Bytes(end - c.Pos(), "description line");
+            c.Expect("\r\n");
+        }
     }
     ExpectEqual(c.Pos() - 128, f.header.descriptionSize, "description size", 23);
 }

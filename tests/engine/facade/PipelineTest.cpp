@@ -73,19 +73,9 @@ QByteArray PipelineBook(const BookOptions& o = {})
     return text.toUtf8();
 }
 
-// The Wolf reader takes description values to end at the first line break; an
-// annotation of several paragraphs holds line breaks, so they are blanked first
-// (same length, so every offset stays).
 WolfFile ReadBack(const QString& path)
 {
-    QByteArray bytes = ReadFileBytes(path);
-    const qsizetype intro = bytes.indexOf("<introduction>");
-    const qsizetype isbn = bytes.indexOf("\r\n<ISBN>", intro);
-    if (intro > 0 && isbn > intro)
-        for (qsizetype i = intro; i + 1 < isbn; ++i)
-            if (bytes[i] == '\r' && bytes[i + 1] == '\n')
-                bytes[i] = bytes[i + 1] = ' ';
-    return ReadWolfFile(bytes);
+    return ReadWolfFile(ReadFileBytes(path));
 }
 
 // The first page (1-based) on which a text run holds the text, or -1.
@@ -550,6 +540,8 @@ TEST(PipelineRealBooks, ConvertAndSaveWithVariations)
             const WolfFile f = ReadBack(target);
             ASSERT_EQ(int(f.pages.size()), c.PageCount);
             EXPECT_EQ(f.description[0], UniToWin1251(c.GetBookTitle()).left(128));
+            // Annotations of several paragraphs keep their line breaks.
+            EXPECT_EQ(f.description[7], UniToWin1251(c.Book.GetAnnotation()).left(1024).trimmed());
             EXPECT_EQ(f.cover.has_value(), c.CoverBitmap != nullptr);
             for (const WolfTocRecord& r : f.records)
                 EXPECT_GE(r.page, 0);
