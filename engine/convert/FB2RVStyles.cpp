@@ -3,6 +3,7 @@
 // pass to the sheet as stored; the layout clamps them where it uses them.
 
 #include "engine/convert/FB2RVConvertor.h"
+#include "platform/MulDiv.h"
 
 #include <QColor>
 
@@ -15,22 +16,6 @@ namespace {
 
 constexpr int kIntMin = std::numeric_limits<int>::min();
 constexpr int kIntMax = std::numeric_limits<int>::max();
-
-// a * b / c rounded to the nearest integer, halves away from zero; -1 when c is
-// 0 or the result does not fit (as the Windows routine answers).
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t product = int64_t(a) * b;
-    int64_t quotient = product / c;
-    const int64_t remainder = product % c;
-    if (2 * std::llabs(remainder) >= std::llabs(int64_t(c)))
-        quotient += (product < 0) != (c < 0) ? -1 : 1;
-    if (quotient < kIntMin || quotient > kIntMax)
-        return -1;
-    return int(quotient);
-}
 
 // -value without overflow (a scheme may hold the most negative integer).
 int Negated(int value)

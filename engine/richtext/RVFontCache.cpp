@@ -1,4 +1,5 @@
 #include "engine/richtext/RVFontCache.h"
+#include "platform/MulDiv.h"
 
 #include <QFontMetrics>
 #include <QTextLayout>
@@ -10,13 +11,6 @@ namespace {
 
 constexpr int kMaxPixelSize = 1000;
 constexpr QChar kPlaceholder(0x00A0);
-
-int MulDiv(int a, int b, int c)
-{
-    const long long p = (long long)a * b;
-    const long long q = (p >= 0 ? p + c / 2 : p - c / 2) / c;
-    return int(q);
-}
 
 QFont MakeFont(const TFontInfo& info, int pixelSize)
 {
