@@ -1,0 +1,21 @@
+// Quillbatch: converts a list of FictionBook 2 books into Wolf files in one run.
+
+#include "batch/MainWindow.h"
+#include "desktop/common/AppModules.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillane Batch"));
+    // The converter exists before the window and goes after it.
+    const TAppModules modules;
+    int result = 0;
+    {
+        TfrmMain window;
+        window.show();
+        result = QApplication::exec();
+    }
+    return result;
+}
