@@ -11,6 +11,7 @@
 
 #include <memory>
 
+enum class TApplySchemeCode : int;
 class TfrmEditStyle;
 class TRVSpinEdit;
 class QCheckBox;
@@ -60,7 +61,7 @@ private:
     void UpdateHeaderControls();
     void UpdateFooterControls();
     void WMApplyStyle(const TStyleParamsItem& style);
-    void PostApplyScheme(int code);
+    void PostApplyScheme(TApplySchemeCode code);
 
     void cmbPageSizeClick();
     void cmbPageRotateClick();
