@@ -105,6 +105,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     Guarded([this] { FormDestroy(); });
+    // The list tells of its items going while the children are destroyed.
+    lbxFiles->model()->disconnect(this);
+    lbxFiles->disconnect(this);
     if (QuillConvertor)
         QuillConvertor->OnProgress = nullptr;
 }
