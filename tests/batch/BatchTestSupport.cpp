@@ -102,6 +102,11 @@ void TModalAnswerer::Poll()
     action(modal);
 }
 
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 void PrintTo(const LogLine& line, std::ostream* os)
 {
     *os << "{\"" << line.text.toStdString() << "\", " << line.kind << "}";

@@ -56,6 +56,8 @@ struct LogLine {
     bool operator==(const LogLine&) const = default;
 };
 void PrintTo(const LogLine& line, std::ostream* os);
+// Readable failure messages for texts and lists of them.
+void PrintTo(const QString& text, std::ostream* os);
 
 // A test with ProgramDir in a temporary folder, fresh settings and one converter.
 class BatchWindowTest : public testing::Test {
