@@ -16,11 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = FuzzFile(QStringLiteral("book.fb2"), data, size);
     TQuillConvertor convertor;
-    // Small pages of four greys: quicker to draw, and the 2-bit packing is the
-    // one with more to go wrong.
-    convertor.Scheme.PageWidth = 240;
-    convertor.Scheme.PageHeight = 320;
-    convertor.Scheme.BookColors = 1 + int(size & 1);
+    // Small pages are quicker to draw; the page options follow the input's length,
+    // which leaves the book itself well-formed while they vary.
+    TBookScheme& scheme = convertor.Scheme;
+    scheme.PageWidth = 240;
+    scheme.PageHeight = 320;
+    scheme.BookColors = 1 + int(size % 2);
+    scheme.PageRotate = uint8_t(size / 2 % 3);
+    scheme.CoverPage = uint8_t(size / 6 % 3);
+    scheme.RotateCover = size / 18 % 2 != 0;
+    scheme.ShowFooter = size / 36 % 2 != 0;
+    scheme.TOCLevels = int(size / 72 % 4);
+    if (scheme.PageRotate != 0)
+        scheme.PageHeight = 256; // the turned page's width must pack at 1 bit per pixel
     try {
         convertor.LoadBook(path);
         convertor.Convert();

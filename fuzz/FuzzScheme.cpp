@@ -1,17 +1,37 @@
 // Bytes as a scheme INI file: read through the INI module, loaded into a scheme
-// (which writes missing sections back), then saved again.
+// (which writes missing sections back) and saved again; then a small book with
+// every kind of content is converted, paginated and saved with that scheme.
 
 #include "FuzzSupport.h"
 
+#include "engine/facade/QuillConvertor.h"
 #include "engine/scheme/BookScheme.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramDir.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Loaded once: only the scheme changes from run to run.
+std::unique_ptr<TQuillConvertor> convertor;
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
     SetProgramDir(FuzzDir());
+    convertor = std::make_unique<TQuillConvertor>();
+    try {
+        convertor->LoadBook(QStringLiteral(QUILL_FUZZ_SCHEME_BOOK));
+    } catch (const EQuillError& e) {
+        std::fprintf(stderr, "fuzz: %s\n", qPrintable(e.message()));
+        std::abort();
+    }
     return 0;
 }
 
@@ -26,13 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)ini.ReadBool("SectionText", "Hyphenation", true);
         (void)ini.SectionHasKeys("BookParams");
     }
-    TBookScheme scheme;
     try {
+        TBookScheme scheme;
         scheme.LoadFromFile(name);
         (void)TBookScheme::ListSchemes();
         scheme.SaveToFile(name);
-        TBookScheme again;
-        again.LoadFromFile(name);
+    } catch (const EQuillError&) {
+    }
+    try {
+        convertor->LoadScheme(name);
+        convertor->Convert();
+        convertor->SaveWolf(FuzzDir() + QStringLiteral("book.wol"));
     } catch (const EQuillError&) {
     }
     return 0;

@@ -3,6 +3,7 @@
 #   fuzz/run.sh [seconds-per-target] [target...]
 #     fuzz/run.sh 30              the short run CI makes
 #     fuzz/run.sh 600 fuzz_fb2    a long run of one target by hand
+#     QUILL_FUZZ_PARALLEL=1 fuzz/run.sh 900    every target at once, on a machine with the cores
 # Targets: fuzz_fb2 fuzz_pipeline fuzz_zip fuzz_png fuzz_jpeg fuzz_scheme.
 # The growing corpus of each target stays in build-fuzz/corpus/<target>; inputs that crash,
 # hang or leak land in build-fuzz/findings/. Exits non-zero when any target found something.
@@ -54,27 +55,51 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp}
 
-failed=()
-for t in "${targets[@]}"; do
+# Runs one target; its summary (or the report of what it found) goes to its log.
+run_one() {
+  local t=$1 kind opts
   case $t in
     fuzz_fb2|fuzz_pipeline) kind=fb2; opts=(-max_len=65536 -dict=fuzz/fb2.dict) ;;
     fuzz_zip) kind=zip; opts=(-max_len=16384) ;;
     fuzz_png) kind=png; opts=(-max_len=65536) ;;
     fuzz_jpeg) kind=jpeg; opts=(-max_len=65536) ;;
     fuzz_scheme) kind=scheme; opts=(-max_len=16384 -dict=fuzz/scheme.dict) ;;
-    *) echo "unknown target $t" >&2; exit 2 ;;
+    *) echo "unknown target $t" >&2; return 2 ;;
   esac
-  corpus=$build/corpus/$t
-  mkdir -p "$corpus" "$build/findings"
-  dirs=("$corpus" "fuzz/corpus/$kind")
+  local corpus=$build/corpus/$t
+  mkdir -p "$corpus"
+  local dirs=("$corpus" "fuzz/corpus/$kind")
   [ -d "$seeds/$kind" ] && dirs+=("$seeds/$kind")
-  echo "== $t: ${budget}s"
+  "$build/fuzz/$t" "${opts[@]}" -max_total_time="$budget" -timeout=20 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${dirs[@]}" >"$build/findings/$t.log" 2>&1
+}
+
+# Targets run one after the other; QUILL_FUZZ_PARALLEL=1 runs them all at once.
+mkdir -p "$build/findings"
+declare -A status
+if [ "${QUILL_FUZZ_PARALLEL:-0}" = 1 ]; then
+  declare -A pids
+  for t in "${targets[@]}"; do
+    echo "== $t: ${budget}s"
+    run_one "$t" & pids[$t]=$!
+  done
+  for t in "${targets[@]}"; do
+    status[$t]=0; wait "${pids[$t]}" || status[$t]=$?
+  done
+else
+  for t in "${targets[@]}"; do
+    echo "== $t: ${budget}s"
+    status[$t]=0; run_one "$t" || status[$t]=$?
+  done
+fi
+
+failed=()
+for t in "${targets[@]}"; do
   log=$build/findings/$t.log
-  if "$build/fuzz/$t" "${opts[@]}" -max_total_time="$budget" -timeout=20 -rss_limit_mb=4096 \
-       -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "${dirs[@]}" >"$log" 2>&1; then
-    grep -E 'stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" | tail -2 || true
+  if [ "${status[$t]}" = 0 ]; then
+    echo "$t: $(grep -E '^#[0-9]+.*DONE' "$log" | tail -1)"
   else
-    tail -60 "$log"
+    echo "$t FAILED:"; tail -60 "$log"
     failed+=("$t")
   fi
 done
