@@ -138,9 +138,9 @@ QString BatchWindowTest::WriteBook(const QString& name, int sections)
     return WriteFile(name, SmallBook(QFileInfo(name).baseName(), sections));
 }
 
-void BatchWindowTest::WriteScheme(const QString& name)
+void BatchWindowTest::WriteScheme(const QString& name, int pageWidth)
 {
-    WriteFile(name + QStringLiteral(".ini"), "[BookParams]\r\nPageWidth=600\r\n");
+    WriteFile(name + QStringLiteral(".ini"), "[BookParams]\r\nPageWidth=" + QByteArray::number(pageWidth) + "\r\n");
 }
 
 QString BatchWindowTest::SettingsFile() const

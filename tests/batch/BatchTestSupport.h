@@ -71,7 +71,7 @@ protected:
     QString WriteFile(const QString& name, const QByteArray& bytes);
     QString WriteBook(const QString& name, int sections = 2);
     // A scheme file with its BookParams section, so it is listed.
-    void WriteScheme(const QString& name);
+    void WriteScheme(const QString& name, int pageWidth = 600);
     // The settings file's text.
     QString SettingsFile() const;
 
