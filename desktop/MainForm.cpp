@@ -27,6 +27,7 @@
 namespace {
 
 constexpr char kSettingsSection[] = "QuillaneParams";
+constexpr QPoint kDesignPosition(368, 238);
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int width, bool value)
 {
@@ -108,7 +109,7 @@ TfrmMain::~TfrmMain()
 void TfrmMain::BuildControls()
 {
     setFixedSize(497, 193);
-    move(368, 238);
+    move(kDesignPosition);
 
     actQuillane = new QAction(style()->standardIcon(QStyle::SP_MediaPlay),
                               QStringLiteral("FB2 -> Wolf"), this);
@@ -209,8 +210,10 @@ void TfrmMain::Attach(TfrmProgress& progress, TfrmEditScheme& editScheme, TfrmPr
 void TfrmMain::LoadSettings()
 {
     const TIniFile ini(FSettingsFileName);
-    const int left = ini.ReadInteger(kSettingsSection, "MainPosX", x());
-    const int top = ini.ReadInteger(kSettingsSection, "MainPosY", y());
+    // The design position: nothing moves the window before its first show, and the
+    // platform may already have shifted it by its frame when it was created.
+    const int left = ini.ReadInteger(kSettingsSection, "MainPosX", kDesignPosition.x());
+    const int top = ini.ReadInteger(kSettingsSection, "MainPosY", kDesignPosition.y());
     move(left, top);
     if (!FPreview)
         return;

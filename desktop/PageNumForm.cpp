@@ -57,7 +57,9 @@ bool TfrmPageNum::Execute(int& page, int maximum)
 {
     FMaxPage = maximum;
     lblPageNum->setText(QStringLiteral("Enter page (1..%1):").arg(maximum));
-    edtPageNum->setMaxLength(DecimalDigits(maximum));
+    // Enforced by the key filter: QLineEdit's own limit would cut the text kept
+    // from the last use, which must stay as it was.
+    FMaxLength = DecimalDigits(maximum);
     edtPageNum->setFocus();
     if (exec() != QDialog::Accepted)
         return false;
@@ -92,5 +94,5 @@ bool TfrmPageNum::edtPageNumKeyPress(const QString& typed) const
                                                     : edtPageNum->cursorPosition();
     const int length = edtPageNum->hasSelectedText() ? edtPageNum->selectedText().size() : 0;
     const QString result = text.left(start) + typed + text.mid(start + length);
-    return NumberWithin(result, FMaxPage).has_value();
+    return result.size() <= FMaxLength && NumberWithin(result, FMaxPage).has_value();
 }

@@ -18,6 +18,9 @@ public:
     // There is no lower bound: 0 is accepted.
     bool Execute(int& page, int maximum);
 
+    // How many digits can be typed: those of the current maximum.
+    int MaxLength() const { return FMaxLength; }
+
     QLabel* lblPageNum;
     QLineEdit* edtPageNum;
     QPushButton* btnOK;
@@ -31,4 +34,5 @@ private:
     bool edtPageNumKeyPress(const QString& typed) const;
 
     int FMaxPage = 0;
+    int FMaxLength = 0;
 };

@@ -1,0 +1,475 @@
+// The main window: start-up and the settings file, the commands with a real book,
+// their states while they run, and the scheme editor's WM_APPLYSCHEME.
+
+#include "DesktopTestSupport.h"
+#include "common/TestSupport.h"
+#include "desktop/AppMessages.h"
+#include "desktop/EditScheme.h"
+#include "desktop/MainForm.h"
+#include "desktop/PreviewForm.h"
+#include "desktop/ProgressForm.h"
+#include "engine/facade/QuillConvertor.h"
+#include "platform/IniFile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString Text(const QLabel* label)
+{
+    return label->text();
+}
+
+std::string Joined(const QStringList& list)
+{
+    return list.join(u'\n').toStdString();
+}
+
+TEST(MainStartUp, SchemeChoiceAndCaption)
+{
+    const struct {
+        std::vector<std::pair<QString, int>> schemes;
+        QStringList listed;
+        const char* selected;
+        int marginLeft; // of the converter's scheme
+    } cases[] = {
+        {{}, {QStringLiteral("Default")}, "Default", 0},
+        {{{QStringLiteral("Alpha"), 5}, {QStringLiteral("default"), 7}, {QStringLiteral("Zeta"), 9}},
+         {QStringLiteral("Alpha"), QStringLiteral("default"), QStringLiteral("Zeta")},
+         "default",
+         7},
+        {{{QStringLiteral("Beta"), 3}, {QStringLiteral("Alpha"), 5}},
+         {QStringLiteral("Alpha"), QStringLiteral("Beta")},
+         "Alpha",
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        DesktopApp app(c.schemes);
+        const TfrmMain& main = app.windows->Main();
+        QStringList listed;
+        for (int i = 0; i < main.cmbScheme->count(); ++i)
+            listed << main.cmbScheme->itemText(i);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(main.cmbScheme->currentText(), QString::fromLatin1(c.selected));
+        EXPECT_EQ(QuillConvertor->Scheme.MarginLeft, c.marginLeft);
+        // No scheme file: nothing is loaded, so none is created either.
+        if (c.schemes.empty()) {
+            EXPECT_FALSE(QFile::exists(app.Path(QStringLiteral("Default.ini"))));
+        }
+        EXPECT_EQ(Text(main.lblFileNameValue), QStringLiteral("<no book loaded>"));
+        EXPECT_EQ(Text(main.lblBookTitleValue), QStringLiteral("<no book loaded>"));
+        EXPECT_FALSE(main.actConvert->isEnabled());
+        EXPECT_FALSE(main.actSaveWol->isEnabled());
+        EXPECT_TRUE(main.actQuillane->isEnabled());
+        // The program file of this run does not exist: no version record.
+        EXPECT_EQ(main.windowTitle(), QStringLiteral("Quillane v.?"));
+        EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+    }
+    DesktopApp app;
+    const TfrmMain withVersion(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(withVersion.windowTitle(), QStringLiteral("Quillane v.0.2.02"));
+}
+
+TEST(MainStartUp, WindowsAreCreatedHiddenAndTheMainWindowStarts)
+{
+    DesktopApp app;
+    TAppWindows& w = *app.windows;
+    EXPECT_FALSE(w.Main().isVisible());
+    EXPECT_FALSE(w.Progress().isVisible());
+    EXPECT_FALSE(w.EditScheme().isVisible());
+    EXPECT_FALSE(w.Preview().isVisible());
+    w.Main().show();
+    EXPECT_TRUE(w.Main().isVisible());
+    EXPECT_EQ(w.Main().size(), QSize(497, 193));
+    EXPECT_EQ(w.Main().pos(), QPoint(368, 238));
+
+    // Closing ends the program through Closed.
+    int closed = 0;
+    QObject::connect(&w.Main(), &TfrmMain::Closed, [&] { ++closed; });
+    w.Main().close();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(MainSettings, ReadAtTheFirstShowWrittenAtShutdown)
+{
+    QString folder;
+    {
+        DesktopApp app({}, "; kept\r\n[QuillaneParams]\r\nMainPosX=100\r\nMainPosY=abc\r\n"
+                           "PreviewPosX=20\r\nPreviewPosY=30\r\nPreviewSizeX=500\r\nPreviewSizeY=400\r\n");
+        app.dir.setAutoRemove(false);
+        folder = app.dir.path();
+        TfrmMain& main = app.windows->Main();
+        TfrmPreview& preview = app.windows->Preview();
+        EXPECT_EQ(main.pos(), QPoint(368, 238));
+        main.show();
+        EXPECT_EQ(main.pos(), QPoint(100, 238)); // not a number: the design value stays
+        EXPECT_EQ(preview.pos(), QPoint(20, 30));
+        EXPECT_EQ(preview.size(), QSize(500, 400));
+
+        // Read once only.
+        main.move(110, 120);
+        main.hide();
+        main.show();
+        EXPECT_EQ(main.pos(), QPoint(110, 120));
+        preview.move(40, 50);
+        preview.resize(640, 480);
+    }
+    const TIniFile ini(folder + QStringLiteral("/Quillane.ini"));
+    const int expected[] = {110, 120, 40, 50, 640, 480};
+    const char* keys[] = {"MainPosX", "MainPosY", "PreviewPosX", "PreviewPosY", "PreviewSizeX", "PreviewSizeY"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ini.ReadInteger("QuillaneParams", keys[i], -1), expected[i]) << keys[i];
+    EXPECT_TRUE(ReadFileBytes(folder + QStringLiteral("/Quillane.ini")).startsWith("; kept\r\n"));
+    QDir(folder).removeRecursively();
+}
+
+TEST(MainSettings, MissingFileKeepsTheDesignPositions)
+{
+    DesktopApp app;
+    app.windows->Main().show();
+    EXPECT_EQ(app.windows->Main().pos(), QPoint(368, 238));
+    EXPECT_EQ(app.windows->Preview().pos(), QPoint(326, 159));
+    EXPECT_EQ(app.windows->Preview().size(), QSize(656, 630));
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+class MainCommands : public testing::Test {
+protected:
+    TfrmMain& main() { return app.windows->Main(); }
+    TfrmProgress& progress() { return app.windows->Progress(); }
+    QString book() { return app.WriteBook(QStringLiteral("book.fb2")); }
+
+    DesktopApp app;
+};
+
+TEST_F(MainCommands, OpenConvertAndSave)
+{
+    app.OpenBook(book());
+    EXPECT_EQ(Text(main().lblFileNameValue), QStringLiteral("book.fb2"));
+    EXPECT_EQ(Text(main().lblBookAuthorValue), QStringLiteral("Ann Writer"));
+    EXPECT_EQ(Text(main().lblBookTitleValue), QStringLiteral("Desktop Book"));
+    EXPECT_EQ(QDir::currentPath(), QDir(app.dir.path()).canonicalPath());
+    EXPECT_TRUE(main().actConvert->isEnabled());
+    EXPECT_FALSE(main().actSaveWol->isEnabled());
+    EXPECT_FALSE(progress().isVisible());
+
+    main().actConvert->trigger();
+    EXPECT_GT(QuillConvertor->PageCount, 0);
+    EXPECT_TRUE(main().actSaveWol->isEnabled());
+
+    QString preset;
+    bool progressShown = false;
+    const QString target = app.Path(QStringLiteral("chosen.wol"));
+    main().AskSaveFileName = [&](const QString& name) {
+        preset = name;
+        progressShown = progress().isVisible();
+        return target;
+    };
+    main().actSaveWol->trigger();
+    EXPECT_EQ(preset, app.Path(QStringLiteral("book.wol")));
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(progress().isVisible());
+    EXPECT_TRUE(ReadFileBytes(target).startsWith("WolfEbook1.11"));
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+TEST_F(MainCommands, OneCommandOpensConvertsAndSavesUnderTheDefaultName)
+{
+    WriteFileBytes(app.Path(QStringLiteral("book.wol")), "old");
+    int saveDialogs = 0;
+    main().AskSaveFileName = [&](const QString&) {
+        ++saveDialogs;
+        return QString();
+    };
+    app.WriteBook(QStringLiteral("book.fb2"));
+    // Through the open dialog, as the user would.
+    main().AskOpenFileName = [&] { return app.Path(QStringLiteral("book.fb2")); };
+    main().actQuillane->trigger();
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_TRUE(ReadFileBytes(app.Path(QStringLiteral("book.wol"))).startsWith("WolfEbook1.11"));
+    EXPECT_FALSE(progress().isVisible());
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+
+    // From an archive: the entry's name, in the archive's folder.
+    QDir(app.dir.path()).mkdir(QStringLiteral("zip"));
+    const QString archive = app.Path(QStringLiteral("zip/order.zip"));
+    QFile::copy(FixturePath(QStringLiteral("book/order.zip")), archive);
+    QDir::setCurrent(QDir::tempPath());
+    main().AskOpenFileName = [&] { return archive; };
+    main().actQuillane->trigger();
+    const QString wol = QuillConvertor->GetDefaultWolName();
+    EXPECT_EQ(wol, QFileInfo(Text(main().lblFileNameValue)).completeBaseName() + QStringLiteral(".wol"));
+    EXPECT_TRUE(QFile::exists(app.Path(QStringLiteral("zip/") + wol))) << wol.toStdString();
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+TEST_F(MainCommands, CancelledDialogsEndSilently)
+{
+    app.OpenBook(book());
+    main().actConvert->trigger();
+    // Open cancelled: the labels and the book stay.
+    app.OpenBook(QString());
+    EXPECT_EQ(Text(main().lblFileNameValue), QStringLiteral("book.fb2"));
+    EXPECT_GT(QuillConvertor->PageCount, 0);
+    // FB2 -> Wolf with the open dialog cancelled: nothing else runs.
+    main().AskOpenFileName = [] { return QString(); };
+    main().actQuillane->trigger();
+    EXPECT_FALSE(QFile::exists(app.Path(QStringLiteral("book.wol"))));
+    // Save cancelled: the progress window shown before the dialog goes again.
+    main().AskSaveFileName = [](const QString&) { return QString(); };
+    main().actSaveWol->trigger();
+    EXPECT_FALSE(progress().isVisible());
+    EXPECT_FALSE(QFile::exists(app.Path(QStringLiteral("book.wol"))));
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+TEST_F(MainCommands, FailuresAreReportedAndLeaveTheStateTheyLeft)
+{
+    app.OpenBook(book());
+    main().actConvert->trigger();
+    WriteFileBytes(app.Path(QStringLiteral("broken.fb2")), "<FictionBook><oops");
+    app.OpenBook(app.Path(QStringLiteral("broken.fb2")));
+    ASSERT_EQ(app.errors.size(), 1);
+    EXPECT_EQ(app.errors[0], QStringLiteral("Can't read FB2 file!\\nMake sure that file is correct."));
+    EXPECT_EQ(Text(main().lblFileNameValue), QStringLiteral("<no book loaded>"));
+    EXPECT_FALSE(main().actConvert->isEnabled());
+    EXPECT_FALSE(main().actSaveWol->isEnabled());
+    EXPECT_FALSE(progress().isVisible());
+}
+
+TEST_F(MainCommands, ConversionDisablesToolbarAndPanelLoadingDoesNot)
+{
+    QStringList seen;
+    app.WatchProgress([&](const QString& text, int) {
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(text)
+                    .arg(main().pnlToolbar->isEnabled())
+                    .arg(main().pnlMain->isEnabled())
+                    .arg(progress().isVisible());
+    });
+    app.OpenBook(book());
+    EXPECT_TRUE(seen.contains(QStringLiteral("Loading... 1 1 1")));
+    seen.clear();
+    main().actConvert->trigger();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Converting... 0 0 1")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Format pages... 0 0 1")));
+    EXPECT_FALSE(seen.join(u'|').contains(QStringLiteral(" 1 1 ")));
+    EXPECT_TRUE(main().pnlToolbar->isEnabled());
+    EXPECT_TRUE(main().pnlMain->isEnabled());
+}
+
+TEST_F(MainCommands, CancelInTheProgressWindowEndsWithUserBreak)
+{
+    app.OpenBook(book());
+    app.WatchProgress([&](const QString& text, int) {
+        if (text == QStringLiteral("Converting..."))
+            progress().btnCancel->click();
+    });
+    main().actConvert->trigger();
+    EXPECT_EQ(app.errors, QStringList{QStringLiteral("User break!")});
+    EXPECT_EQ(QuillConvertor->PageCount, 0);
+    EXPECT_FALSE(progress().isVisible());
+    EXPECT_TRUE(main().pnlToolbar->isEnabled());
+    EXPECT_TRUE(main().pnlMain->isEnabled());
+    EXPECT_FALSE(main().actSaveWol->isEnabled());
+}
+
+TEST_F(MainCommands, CommandsDuringAnOperationStartNothing)
+{
+    app.Shutdown();
+    DesktopApp two({{QStringLiteral("Default"), 0}, {QStringLiteral("Wide"), 40}});
+    TfrmMain& m = two.windows->Main();
+    const QString path = two.WriteBook(QStringLiteral("book.fb2"));
+    bool tried = false;
+    two.WatchProgress([&](const QString& text, int) {
+        if (text != QStringLiteral("Loading...") || tried)
+            return;
+        tried = true;
+        m.actOpenFB2->trigger();
+        m.actConvert->trigger();
+        m.cmbScheme->setCurrentIndex(1);
+    });
+    two.OpenBook(path);
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(two.openDialogs, 1);
+    EXPECT_EQ(m.cmbScheme->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(QuillConvertor->Scheme.MarginLeft, 0);
+    EXPECT_EQ(QuillConvertor->PageCount, 0);
+    EXPECT_TRUE(QuillConvertor->IsBookLoaded());
+    EXPECT_TRUE(two.errors.isEmpty()) << Joined(two.errors);
+}
+
+TEST_F(MainCommands, ClosingDuringACommandWaitsForItsEnd)
+{
+    main().show();
+    app.OpenBook(book());
+    int closed = 0;
+    QObject::connect(&main(), &TfrmMain::Closed, [&] { ++closed; });
+    app.WatchProgress([&](const QString&, int) {
+        if (closed == 0)
+            main().close();
+    });
+    main().actConvert->trigger();
+    EXPECT_GT(QuillConvertor->PageCount, 0);
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(main().isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(main().isVisible());
+}
+
+class ApplyScheme : public MainCommands {
+protected:
+    void Post(const TBookScheme& scheme, TApplySchemeCode code)
+    {
+        QCoreApplication::postEvent(&main(), new TApplySchemeEvent(&scheme, code));
+        QCoreApplication::processEvents();
+    }
+    // Counts the conversions that start from now on.
+    int* CountConversions()
+    {
+        auto count = std::make_shared<int>(0);
+        counters_.push_back(count);
+        app.WatchProgress([count](const QString& text, int percent) {
+            if (text == QStringLiteral("Converting...") && percent == 0)
+                ++*count;
+        });
+        return count.get();
+    }
+    TBookScheme Changed(int marginLeft) const
+    {
+        TBookScheme s = QuillConvertor->Scheme;
+        s.MarginLeft = marginLeft;
+        return s;
+    }
+
+private:
+    std::vector<std::shared_ptr<int>> counters_;
+};
+
+TEST_F(ApplyScheme, ApplyOKAndCancel)
+{
+    app.OpenBook(book());
+    main().actConvert->trigger();
+    main().actEditScheme->trigger(); // the backup is taken here
+    EXPECT_TRUE(app.windows->EditScheme().isVisible());
+    int* conversions = CountConversions();
+    const QString schemeFile = app.Path(QStringLiteral("Default.ini"));
+
+    // Nothing changed: nothing happens.
+    const TBookScheme same = QuillConvertor->Scheme;
+    Post(same, TApplySchemeCode::Apply);
+    EXPECT_EQ(*conversions, 0);
+    EXPECT_GT(QuillConvertor->PageCount, 0);
+
+    const TBookScheme wide = Changed(40);
+    Post(wide, TApplySchemeCode::Apply);
+    EXPECT_EQ(*conversions, 1);
+    EXPECT_TRUE(QuillConvertor->Scheme.IsEqual(wide));
+    EXPECT_GT(QuillConvertor->PageCount, 0);
+    EXPECT_FALSE(QFile::exists(schemeFile));
+
+    const TBookScheme wider = Changed(60);
+    Post(wider, TApplySchemeCode::Apply);
+    // Cancel goes back to the scheme as it was when the editor opened.
+    Post(wider, TApplySchemeCode::Cancel);
+    EXPECT_EQ(*conversions, 3);
+    EXPECT_EQ(QuillConvertor->Scheme.MarginLeft, 0);
+
+    // OK with an unchanged scheme: no conversion, but the scheme is saved under the
+    // selected name (the file "Default" comes into being).
+    Post(same, TApplySchemeCode::OK);
+    EXPECT_EQ(*conversions, 3);
+    ASSERT_TRUE(QFile::exists(schemeFile));
+    Post(wide, TApplySchemeCode::OK);
+    EXPECT_EQ(*conversions, 4);
+    TBookScheme saved;
+    saved.LoadFromFile(QStringLiteral("Default"));
+    EXPECT_EQ(saved.MarginLeft, 40);
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+TEST_F(ApplyScheme, CancelledReconversionAfterOKSavesNothing)
+{
+    app.OpenBook(book());
+    const TBookScheme wide = Changed(40);
+    app.WatchProgress([&](const QString& text, int) {
+        if (text == QStringLiteral("Converting..."))
+            progress().btnCancel->click();
+    });
+    Post(wide, TApplySchemeCode::OK);
+    EXPECT_EQ(app.errors, QStringList{QStringLiteral("User break!")});
+    EXPECT_TRUE(QuillConvertor->Scheme.IsEqual(wide));
+    EXPECT_FALSE(QFile::exists(app.Path(QStringLiteral("Default.ini"))));
+    EXPECT_FALSE(progress().isVisible());
+}
+
+TEST_F(ApplyScheme, WithoutABookTheSchemeIsOnlyTakenOver)
+{
+    int* conversions = CountConversions();
+    const TBookScheme wide = Changed(40);
+    Post(wide, TApplySchemeCode::Apply);
+    EXPECT_TRUE(QuillConvertor->Scheme.IsEqual(wide));
+    EXPECT_EQ(*conversions, 0);
+    EXPECT_FALSE(progress().isVisible());
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+TEST_F(ApplyScheme, AnApplyDuringACommandIsHandledAfterIt)
+{
+    app.OpenBook(book());
+    int* conversions = CountConversions();
+    const TBookScheme wide = Changed(40);
+    bool posted = false;
+    app.WatchProgress([&](const QString& text, int) {
+        if (text == QStringLiteral("Converting...") && !posted) {
+            posted = true;
+            QCoreApplication::postEvent(&main(), new TApplySchemeEvent(&wide, TApplySchemeCode::Apply));
+        }
+    });
+    main().actConvert->trigger();
+    // The first conversion ran to its end with the old scheme.
+    EXPECT_EQ(*conversions, 1);
+    EXPECT_EQ(QuillConvertor->Scheme.MarginLeft, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*conversions, 2);
+    EXPECT_TRUE(QuillConvertor->Scheme.IsEqual(wide));
+    EXPECT_GT(QuillConvertor->PageCount, 0);
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+TEST_F(ApplyScheme, ChangingTheChoiceReopensAShownEditor)
+{
+    app.Shutdown();
+    DesktopApp two({{QStringLiteral("Default"), 0}, {QStringLiteral("Wide"), 40}});
+    TfrmMain& m = two.windows->Main();
+    m.actEditScheme->trigger();
+    m.cmbScheme->setCurrentIndex(m.cmbScheme->findText(QStringLiteral("Wide")));
+    EXPECT_EQ(two.windows->EditScheme().Scheme().MarginLeft, 40);
+    // The backup is now the newly chosen scheme: Cancel keeps it.
+    const TBookScheme other = QuillConvertor->Scheme;
+    TBookScheme changed = other;
+    changed.MarginLeft = 70;
+    QCoreApplication::postEvent(&m, new TApplySchemeEvent(&changed, TApplySchemeCode::Apply));
+    QCoreApplication::postEvent(&m, new TApplySchemeEvent(&changed, TApplySchemeCode::Cancel));
+    // The Cancel arrives while the Apply runs: it is taken up once the Apply is done.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QuillConvertor->Scheme.MarginLeft, 70);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QuillConvertor->Scheme.MarginLeft, 40);
+    EXPECT_TRUE(two.errors.isEmpty()) << Joined(two.errors);
+}
+
+} // namespace
