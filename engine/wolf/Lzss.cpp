@@ -16,11 +16,19 @@ constexpr uint32_t kStart = N - F;    // ring position of the first input byte
 constexpr uint32_t kSplayDepth = 30;
 constexpr uint32_t kGroupSize = 17;   // flag byte + eight codes of up to two bytes
 
+// Node links are 16 bits wide (every index is below N + 257), so that the ring and the
+// links, about 29 KiB, stay in the first-level cache while the trees are walked.
+using Link = uint16_t;
+constexpr int kLeft = 0;
+constexpr int kRight = 1;
+
 struct Dictionary {
-    uint8_t ring[N + F - 1];  // 0..4095, then a mirror of 0..16
-    uint32_t left[N + 1];
-    uint32_t right[N + 257];  // N + 1 + c: root slot of the tree of first byte c
-    uint32_t parent[N + 1];   // parent[NIL] takes writes for empty subtrees
+    uint8_t ring[N + F - 1]; // 0..4095, then a mirror of 0..16
+    // child[p][kLeft] and child[p][kRight], side by side: a walk reads both with the
+    // load of p's bytes and picks one once p is compared. N + 1 + c: root slot of the
+    // tree of first byte c, whose top node is its right child.
+    alignas(4) Link child[N + 257][2];
+    Link parent[N + 1]; // parent[NIL] takes writes for empty subtrees
 };
 
 struct LzssModule {
@@ -36,6 +44,7 @@ struct LzssModule {
     uint32_t matchLength = 0;
     uint32_t lastMatchLength = 0;
     uint32_t depth = 0;
+    uint32_t fullMatch = NIL; // the node the last insertion replaced, or NIL
     uint8_t group[kGroupSize] = {};
     const TLZSSReadProc* readProc = nullptr;
     const TLZSSWriteProc* writeProc = nullptr;
@@ -48,185 +57,225 @@ inline bool IsRootSlot(uint32_t node)
     return node > N;
 }
 
-void InitTree()
+void InitTree(Dictionary& d)
 {
-    Dictionary& d = *g.dict;
-    std::fill(std::begin(d.parent), std::end(d.parent), NIL);
-    std::fill(d.right + N + 1, d.right + N + 257, NIL);
+    std::fill(std::begin(d.parent), std::end(d.parent), Link(NIL));
+    for (uint32_t slot = N + 1; slot < N + 257; ++slot)
+        d.child[slot][kRight] = Link(NIL);
+}
+
+inline void Attach(Dictionary& d, uint32_t node, int side, uint32_t child)
+{
+    d.child[node][side] = Link(child);
+    d.parent[child] = Link(node);
+}
+
+// The link of node's parent that holds node: its right child if node is that, else its left.
+inline Link& LinkFromParent(Dictionary& d, uint32_t node)
+{
+    const uint32_t parent = d.parent[node];
+    return d.child[parent][d.child[parent][kRight] == node ? kRight : kLeft];
 }
 
 // Moves x up two levels at a time (one at the top) until it is the top node of its tree.
-// The rotations are written for one side; `side` and `other` are the left and right
-// link arrays in either order, which gives the mirrored case.
-void Splay(uint32_t x)
+// The rotations are written for one side; the mirrored case swaps kLeft and kRight.
+void Splay(Dictionary& d, uint32_t x)
 {
-    Dictionary& d = *g.dict;
-    uint32_t* const left = d.left;
-    uint32_t* const right = d.right;
-    uint32_t* const parent = d.parent;
-    auto link = [parent](uint32_t* links, uint32_t node, uint32_t child) {
-        links[node] = child;
-        parent[child] = node;
-    };
     for (;;) {
-        const uint32_t p = parent[x];
+        const uint32_t p = d.parent[x];
         if (IsRootSlot(p))
             return;
-        const uint32_t g2 = parent[p];
+        const uint32_t g2 = d.parent[p];
         if (IsRootSlot(g2)) { // single rotation; x is p's child on `side`
-            uint32_t* const side = left[p] == x ? left : right;
-            uint32_t* const other = side == left ? right : left;
-            link(side, p, other[x]);
-            other[x] = p;
-            right[g2] = x;
-            parent[p] = x;
-            parent[x] = g2;
+            const int side = d.child[p][kLeft] == x ? kLeft : kRight;
+            const int other = 1 - side;
+            Attach(d, p, side, d.child[x][other]);
+            d.child[x][other] = Link(p);
+            d.child[g2][kRight] = Link(x);
+            d.parent[p] = Link(x);
+            d.parent[x] = Link(g2);
             return;
         }
-        const uint32_t gg = parent[g2];
-        uint32_t* const xSide = right[p] == x ? right : left;
-        uint32_t* const pSide = right[g2] == p ? right : left;
+        const uint32_t gg = d.parent[g2];
+        const int xSide = d.child[p][kRight] == x ? kRight : kLeft;
+        const int pSide = d.child[g2][kRight] == p ? kRight : kLeft;
         if (xSide == pSide) { // ZigZig: x and p on the same side
-            uint32_t* const inner = xSide == right ? left : right;
-            link(xSide, g2, inner[p]);
-            link(xSide, p, inner[x]);
-            link(inner, p, g2);
-            link(inner, x, p);
+            const int inner = 1 - xSide;
+            Attach(d, g2, xSide, d.child[p][inner]);
+            Attach(d, p, xSide, d.child[x][inner]);
+            Attach(d, p, inner, g2);
+            Attach(d, x, inner, p);
         } else { // ZigZag: x on one side of p, p on the other side of g
-            link(pSide, g2, xSide[x]);
-            link(xSide, p, pSide[x]);
-            link(xSide, x, g2);
-            link(pSide, x, p);
+            Attach(d, g2, pSide, d.child[x][xSide]);
+            Attach(d, p, xSide, d.child[x][pSide]);
+            Attach(d, x, xSide, g2);
+            Attach(d, x, pSide, p);
         }
         if (IsRootSlot(gg))
-            right[gg] = x;
-        else if (left[gg] == g2)
-            left[gg] = x;
+            d.child[gg][kRight] = Link(x);
         else
-            right[gg] = x;
-        parent[x] = gg;
+            d.child[gg][d.child[gg][kLeft] == g2 ? kLeft : kRight] = Link(x);
+        d.parent[x] = Link(gg);
     }
 }
 
-// Compares bytes 1 to 17 of the 18-byte strings at a and b (byte 0 is equal within a
-// tree): returns the offset of the first difference, or 18 when there is none, and sets
-// cmp to a's byte minus b's byte there (0 when equal).
-inline uint32_t MatchedBytes(const uint8_t* a, const uint8_t* b, int& cmp)
+// r, not in any tree, takes the place of p, which is older and has the same string.
+void ReplaceNode(Dictionary& d, uint32_t p, uint32_t r)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (uint32_t offset : {1u, 9u}) {
-            uint64_t x, y;
-            std::memcpy(&x, a + offset, 8);
-            std::memcpy(&y, b + offset, 8);
-            if (x != y) {
-                const int shift = std::countr_zero(x ^ y) & ~7;
-                cmp = int((x >> shift) & 0xFF) - int((y >> shift) & 0xFF);
-                return offset + uint32_t(shift / 8);
-            }
-        }
-        cmp = int(a[17]) - int(b[17]);
-        return cmp != 0 ? 17 : 18;
-    } else {
-        uint32_t i = 1;
-        while (i < F && a[i] == b[i])
-            ++i;
-        cmp = i < F ? int(a[i]) - int(b[i]) : 0;
-        return i;
-    }
+    d.parent[r] = d.parent[p];
+    d.child[r][kLeft] = d.child[p][kLeft];
+    d.child[r][kRight] = d.child[p][kRight];
+    d.parent[d.child[p][kLeft]] = Link(r);
+    d.parent[d.child[p][kRight]] = Link(r);
+    LinkFromParent(d, p) = Link(r);
+    d.parent[p] = Link(NIL);
+}
+
+// Eight bytes from p as a big-endian number: comparing two of them compares the
+// bytes in order.
+inline uint64_t LoadOrdered(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+inline bool Greater(uint64_t a1, uint64_t a2, uint64_t b1, uint64_t b2)
+{
+#ifdef __SIZEOF_INT128__
+    using U128 = unsigned __int128;
+    return ((U128(a1) << 64) | a2) > ((U128(b1) << 64) | b2);
+#else
+    return a1 != b1 ? a1 > b1 : a2 > b2;
+#endif
+}
+
+// Equal leading bytes of two big-endian words whose xor is x: 0 to 8.
+inline uint32_t EqualBytes(uint64_t x)
+{
+    return (uint32_t(std::countl_zero(x | 1)) >> 3) + uint32_t(x == 0);
+}
+
+// When the last insertion replaced node m, the string at r, one byte further on,
+// equals m + 1's in bytes 0 to 16 (in-tree strings never change). If byte 17 is equal
+// too, the walk would end at m + 1, as strings in a tree are unique: r takes its place
+// without walking down, and only m + 1's level is counted. Answers whether it did.
+bool ContinueFullMatch(Dictionary& d, uint32_t r)
+{
+    const uint32_t last = g.fullMatch;
+    g.fullMatch = NIL;
+    if (last == NIL)
+        return false;
+    const uint32_t c = (last + 1) & (N - 1);
+    if (d.parent[c] == NIL || d.ring[r + F - 1] != d.ring[c + F - 1])
+        return false;
+    uint32_t depth = 0;
+    for (uint32_t x = c; !IsRootSlot(x); x = d.parent[x])
+        ++depth;
+    ReplaceNode(d, c, r);
+    g.fullMatch = c;
+    g.matchPosition = c;
+    g.matchLength = F;
+    g.depth = depth;
+    return true;
 }
 
 // Inserts ring position r into its tree and leaves the longest match in
 // matchPosition/matchLength; the first of equally long candidates wins.
-void InsertNode(uint32_t r)
+void InsertNode(Dictionary& d, uint32_t r)
 {
-    Dictionary& d = *g.dict;
-    uint32_t* const left = d.left;
-    uint32_t* const right = d.right;
-    uint32_t* const parent = d.parent;
-    const uint8_t* const key = d.ring + r;
-    int cmp = 1;
-    uint32_t p = N + 1 + key[0];
-    right[r] = left[r] = NIL;
+    if (ContinueFullMatch(d, r)) {
+        if (g.depth >= kSplayDepth)
+            Splay(d, r);
+        return;
+    }
+    const uint8_t* const ring = d.ring;
+    // Bytes 1 to 16 of r's string, held in registers for the walk (byte 0 is the
+    // same for every node of the tree, byte 17 rarely decides).
+    const uint64_t key1 = LoadOrdered(ring + r + 1);
+    const uint64_t key2 = LoadOrdered(ring + r + 9);
+    uint32_t p = N + 1 + ring[r];
+    int side = kRight;
+    uint32_t next = d.child[p][kRight];
+    d.child[r][kLeft] = d.child[r][kRight] = Link(NIL);
     uint32_t matchLength = 0;
     uint32_t matchPosition = g.matchPosition;
     uint32_t depth = 0;
+    // Each step reads p's bytes and both its children at once and picks the next node
+    // without a branch: the side is as good as random, and a mispredicted branch would
+    // cost more than the step.
     for (;;) {
         ++depth;
-        if (cmp >= 0) {
-            if (right[p] == NIL) {
-                right[p] = r;
-                parent[r] = p;
-                break;
-            }
-            p = right[p];
-        } else {
-            if (left[p] == NIL) {
-                left[p] = r;
-                parent[r] = p;
-                break;
-            }
-            p = left[p];
-        }
-        const uint8_t* const other = d.ring + p;
-        const uint32_t i = MatchedBytes(key, other, cmp);
-        if (i > matchLength) {
-            matchPosition = p;
-            matchLength = i;
-        }
-        if (i == F) { // r replaces p, which is older
-            parent[r] = parent[p];
-            left[r] = left[p];
-            right[r] = right[p];
-            parent[left[p]] = r;
-            parent[right[p]] = r;
-            if (right[parent[p]] == p)
-                right[parent[p]] = r;
-            else
-                left[parent[p]] = r;
-            parent[p] = NIL;
+        if (next == NIL) {
+            Attach(d, p, side, r);
             break;
         }
+        p = next;
+        const uint32_t leftChild = d.child[p][kLeft];
+        const uint32_t rightChild = d.child[p][kRight];
+        const uint64_t other1 = LoadOrdered(ring + p + 1);
+        const uint64_t other2 = LoadOrdered(ring + p + 9);
+        const uint64_t x1 = key1 ^ other1;
+        const uint64_t x2 = key2 ^ other2;
+        if ((x1 | x2) == 0) [[unlikely]] { // bytes 1 to 16 equal: byte 17 decides
+            const uint8_t k = ring[r + F - 1];
+            const uint8_t o = ring[p + F - 1];
+            const uint32_t i = k == o ? F : F - 1;
+            if (i > matchLength) {
+                matchPosition = p;
+                matchLength = i;
+            }
+            if (i == F) {
+                ReplaceNode(d, p, r);
+                g.fullMatch = p;
+                break;
+            }
+            side = k > o ? kRight : kLeft;
+            next = k > o ? rightChild : leftChild;
+            continue;
+        }
+        const bool greater = Greater(key1, key2, other1, other2);
+        side = greater ? kRight : kLeft;
+        next = greater ? rightChild : leftChild;
+        // The match length i: the offset of the first difference.
+        const uint32_t equal1 = EqualBytes(x1);
+        const uint32_t i = 1 + equal1 + (EqualBytes(x2) & (0u - (equal1 >> 3)));
+        const bool longer = i > matchLength;
+        matchPosition = longer ? p : matchPosition;
+        matchLength = longer ? i : matchLength;
     }
     g.matchLength = matchLength;
     g.matchPosition = matchPosition;
     g.depth = depth;
     if (depth >= kSplayDepth)
-        Splay(r);
+        Splay(d, r);
 }
 
-void DeleteNode(uint32_t p)
+void DeleteNode(Dictionary& d, uint32_t p)
 {
-    Dictionary& d = *g.dict;
-    uint32_t* const left = d.left;
-    uint32_t* const right = d.right;
-    uint32_t* const parent = d.parent;
-    if (parent[p] == NIL)
+    if (d.parent[p] == NIL)
         return;
     uint32_t q;
-    if (right[p] == NIL) {
-        q = left[p];
-    } else if (left[p] == NIL) {
-        q = right[p];
+    if (d.child[p][kRight] == NIL) {
+        q = d.child[p][kLeft];
+    } else if (d.child[p][kLeft] == NIL) {
+        q = d.child[p][kRight];
     } else {
-        q = left[p];
-        if (right[q] != NIL) {
+        q = d.child[p][kLeft];
+        if (d.child[q][kRight] != NIL) {
             do {
-                q = right[q];
-            } while (right[q] != NIL);
-            right[parent[q]] = left[q];
-            parent[left[q]] = parent[q];
-            left[q] = left[p];
-            parent[left[p]] = q;
+                q = d.child[q][kRight];
+            } while (d.child[q][kRight] != NIL);
+            Attach(d, d.parent[q], kRight, d.child[q][kLeft]);
+            Attach(d, q, kLeft, d.child[p][kLeft]);
         }
-        right[q] = right[p];
-        parent[right[p]] = q;
+        Attach(d, q, kRight, d.child[p][kRight]);
     }
-    parent[q] = parent[p];
-    if (right[parent[p]] == p)
-        right[parent[p]] = q;
-    else
-        left[parent[p]] = q;
-    parent[p] = NIL;
+    d.parent[q] = d.parent[p];
+    LinkFromParent(d, p) = Link(q);
+    d.parent[p] = Link(NIL);
 }
 
 void FlushOutput()
@@ -269,8 +318,9 @@ void PutGroup(uint32_t length)
 
 void Encode()
 {
-    uint8_t* const ring = g.dict->ring;
-    InitTree();
+    Dictionary& d = *g.dict;
+    uint8_t* const ring = d.ring;
+    InitTree(d);
     uint32_t groupLength = 1;
     uint8_t mask = 1;
     uint32_t s = 0;
@@ -280,7 +330,7 @@ void Encode()
     while (len < F && GetByte(c))
         ring[r + len++] = c;
     if (len != 0) {
-        InsertNode(r);
+        InsertNode(d, r);
         do {
             if (g.matchLength > len)
                 g.matchLength = len;
@@ -302,21 +352,21 @@ void Encode()
             g.lastMatchLength = g.matchLength;
             uint32_t i = 0;
             for (; i < g.lastMatchLength && GetByte(c); ++i) {
-                DeleteNode(s);
+                DeleteNode(d, s);
                 ring[s] = c;
                 if (s < F - 1)
                     ring[s + N] = c;
                 s = (s + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
-                InsertNode(r);
+                InsertNode(d, r);
             }
             while (i < g.lastMatchLength) {
                 ++i;
-                DeleteNode(s);
+                DeleteNode(d, s);
                 s = (s + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
                 if (--len != 0)
-                    InsertNode(r);
+                    InsertNode(d, r);
             }
         } while (len > 0);
         // The last group goes out even when it holds no code.
@@ -362,6 +412,7 @@ void LZSSEncode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc)
     g.inputPos = g.inputCount = uint32_t(kLZSSBufferSize);
     g.outputCount = 0;
     g.matchPosition = g.matchLength = g.lastMatchLength = g.depth = 0;
+    g.fullMatch = NIL;
     std::memset(g.dict.get(), 0, sizeof(Dictionary));
     std::memset(g.group, 0, sizeof g.group);
     g.readProc = &readProc;
