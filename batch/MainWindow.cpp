@@ -128,6 +128,8 @@ void TfrmMain::CreateControls()
     lbxFiles = new QListWidget(gbxFiles);
     lbxFiles->setObjectName(QStringLiteral("lbxFiles"));
     lbxFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Only the log grows in height with the window.
+    lbxFiles->setFixedHeight(105);
     btnAddFiles = NewButton(gbxFiles, "btnAddFiles", actAddFiles);
     btnRemoveFiles = NewButton(gbxFiles, "btnRemoveFiles", actRemoveFile);
     auto* filesLayout = new QGridLayout(gbxFiles);
@@ -200,7 +202,7 @@ void TfrmMain::CreateControls()
     settingsRow->addWidget(btnStartStop);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(gbxFiles, 1);
+    layout->addWidget(gbxFiles);
     layout->addWidget(gbxDestination);
     layout->addLayout(settingsRow);
     layout->addWidget(lblLog);
