@@ -3,6 +3,7 @@
 #include "engine/richtext/RVCanvas.h"
 #include "engine/richtext/RVReport.h"
 #include "engine/richtext/RVStyle.h"
+#include "engine/richtext/RVTable.h"
 
 #include <QImage>
 #include <QPainter>
@@ -160,6 +161,38 @@ void BM_RichTextPlaceWithoutPainting(benchmark::State& state)
         benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RichTextPlaceWithoutPainting)->Unit(benchmark::kMillisecond);
+
+// A table of rows rows and three columns of short text, over many pages: the time a
+// page takes must not grow with the length of the table.
+void BM_RichTextLongTable(benchmark::State& state)
+{
+    Book book;
+    TFontInfo plain;
+    plain.FontName = QStringLiteral("Liberation Serif");
+    plain.Size = 12;
+    book.style.TextStyles.Add(plain);
+    book.style.ParaStyles.Add(TParaInfo());
+    TReportRichView& doc = book.report.RichView();
+    doc.SetStyle(&book.style);
+    doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 20;
+    const int rows = int(state.range(0));
+    auto table = std::make_unique<TRVTableItemInfo>(rows, 3);
+    table->CellBorderWidth = 1;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 3; ++c)
+            table->Cells(r, c)->AddNL(QStringLiteral("row %1, column %2").arg(r).arg(c), 0, 0);
+    doc.AddItem(QString(), std::move(table));
+    QImage image(kPageWidth, kPageHeight, QImage::Format_RGB888);
+    int pages = 0;
+    for (auto _ : state) {
+        pages = Paginate(book.report);
+        DrawAll(book.report, image, TRVTextQuality::Monochrome);
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages_per_second"] =
+        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RichTextLongTable)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -145,6 +145,7 @@ struct TRVTableLayout::Cell {
     int minWidth = 0, maxWidth = 0, contentHeight = 0;
     QRect box;                // outer box, cell border included
     int contentX = 0, contentTop = 0;
+    int drawTop = 0, drawBottom = 0; // what it draws, box and lines, from top to bottom
 };
 
 TRVTableLayout::TRVTableLayout(const TRVTableItemInfo& table, const TRVStyle* style)
@@ -277,7 +278,11 @@ void TRVTableLayout::Measure(const TRVFontCache& fonts, int availableWidth)
     }
     height_ = Place(rowY_, rowH_, f.border + f.vSpacing, f.cellVSpacing) + f.vSpacing + f.border;
 
-    lines_.clear();
+    struct LineSpan {
+        int top;
+        int bottom;
+    };
+    std::vector<LineSpan> lines;
     for (auto& cell : cells_) {
         const int boxHeight = Span(rowH_, cell->row, cell->rowSpan, f.cellVSpacing);
         cell->box.setTop(rowY_[size_t(cell->row)]);
@@ -286,49 +291,64 @@ void TRVTableLayout::Measure(const TRVFontCache& fonts, int availableWidth)
         const TRVCellVAlign align = cell->data->VAlign;
         const int offset = align == rvcMiddle ? spare / 2 : align == rvcBottom ? spare : 0;
         cell->contentTop = cell->box.y() + f.cellBorder + f.padding + offset;
+        cell->drawTop = cell->box.y();
+        cell->drawBottom = cell->box.y() + cell->box.height();
         for (size_t p = 0; p < cell->paras.size(); ++p) {
             const TRVParagraphLayout& para = *cell->paras[p];
             for (int l = 0; l < para.LineCount(); ++l) {
                 const int top = cell->contentTop + cell->paraTop[p] + para.Line(l).top;
-                lines_.push_back({top, top + para.Line(l).height});
+                lines.push_back({top, top + para.Line(l).height});
+                cell->drawTop = std::min(cell->drawTop, top);
+                cell->drawBottom = std::max(cell->drawBottom, top + para.Line(l).height);
             }
         }
     }
-    std::sort(lines_.begin(), lines_.end(), [](const LineSpan& a, const LineSpan& b) { return a.top < b.top; });
+
+    std::sort(lines.begin(), lines.end(), [](const LineSpan& a, const LineSpan& b) { return a.bottom < b.bottom; });
+    bottoms_.resize(lines.size());
+    leastTopFrom_.resize(lines.size());
+    for (size_t i = lines.size(); i-- > 0;) {
+        bottoms_[i] = lines[i].bottom;
+        leastTopFrom_[i] = i + 1 < lines.size() ? std::min(lines[i].top, leastTopFrom_[i + 1]) : lines[i].top;
+    }
+    byTop_.resize(cells_.size());
+    std::iota(byTop_.begin(), byTop_.end(), size_t(0));
+    std::stable_sort(byTop_.begin(), byTop_.end(),
+                     [this](size_t a, size_t b) { return cells_[a]->drawTop < cells_[b]->drawTop; });
+    reach_.resize(cells_.size());
+    for (size_t k = 0; k < byTop_.size(); ++k) {
+        const int bottom = cells_[byTop_[k]]->drawBottom;
+        reach_[k] = k > 0 ? std::max(reach_[k - 1], bottom) : bottom;
+    }
 }
 
 int TRVTableLayout::FirstChunk() const
 {
-    if (lines_.empty())
-        return height_;
-    int least = lines_.front().bottom;
-    for (const LineSpan& line : lines_)
-        least = std::min(least, line.bottom);
-    return least;
+    return bottoms_.empty() ? height_ : bottoms_.front();
+}
+
+// The first line (in bottoms_) that ends below y.
+size_t TRVTableLayout::FirstEndingBelow(int y) const
+{
+    return size_t(std::upper_bound(bottoms_.begin(), bottoms_.end(), y) - bottoms_.begin());
 }
 
 int TRVTableLayout::NextStart(int end) const
 {
-    int next = end;
-    for (const LineSpan& line : lines_)
-        if (line.bottom > end)
-            next = std::min(next, line.top);
-    return next;
+    const size_t first = FirstEndingBelow(end);
+    return first < bottoms_.size() ? std::min(end, leastTopFrom_[first]) : end;
 }
 
 bool TRVTableLayout::DrawsLine(int prevEnd, int end) const
 {
-    return std::any_of(lines_.begin(), lines_.end(),
-                       [&](const LineSpan& line) { return line.bottom > prevEnd && line.bottom <= end; });
+    const size_t first = FirstEndingBelow(prevEnd);
+    return first < bottoms_.size() && bottoms_[first] <= end;
 }
 
 int TRVTableLayout::FirstUndrawnBottom(int prevEnd) const
 {
-    int least = height_;
-    for (const LineSpan& line : lines_)
-        if (line.bottom > prevEnd)
-            least = std::min(least, line.bottom);
-    return least;
+    const size_t first = FirstEndingBelow(prevEnd);
+    return first < bottoms_.size() ? std::min(height_, bottoms_[first]) : height_;
 }
 
 int TRVTableLayout::RowAt(int y) const
@@ -366,7 +386,21 @@ void TRVTableLayout::DrawSlice(const TRVDrawContext& ctx, QPoint origin, int sta
         return;
     ctx.canvas.SetClipRect(sliceClip);
     DrawBox(ctx, QRect(dx, dy, width_, height_), f.border, BorderColour(ctx, table_.BorderColor), table_.VisibleBorders);
-    for (const auto& cell : cells_) {
+    // Only the cells that reach into the window show in it; they are drawn in the
+    // table's order.
+    const auto beforeEnd =
+        std::partition_point(byTop_.begin(), byTop_.end(), [&](size_t i) { return cells_[i]->drawTop < end; });
+    const auto last = size_t(beforeEnd - byTop_.begin());
+    const auto first = size_t(
+        std::partition_point(reach_.begin(), reach_.begin() + std::ptrdiff_t(last), [&](int b) { return b <= start; }) -
+        reach_.begin());
+    std::vector<size_t> shown;
+    for (size_t k = first; k < last; ++k)
+        if (cells_[byTop_[k]]->drawBottom > start)
+            shown.push_back(byTop_[k]);
+    std::sort(shown.begin(), shown.end());
+    for (const size_t index : shown) {
+        const Cell* const cell = cells_[index].get();
         DrawBox(ctx, cell->box.translated(dx, dy), f.cellBorder, BorderColour(ctx, table_.CellBorderColor),
                 TRVBorderSides{});
         for (size_t p = 0; p < cell->paras.size(); ++p) {

@@ -42,11 +42,8 @@ public:
 
 private:
     struct Cell;
-    struct LineSpan {
-        int top;
-        int bottom;
-    };
     void MeasureColumns(const TRVFontCache& fonts, int availableWidth);
+    size_t FirstEndingBelow(int y) const;
     void DrawBox(const TRVDrawContext& ctx, const QRect& box, int width, const QColor& colour,
                  const TRVBorderSides& sides) const;
 
@@ -57,7 +54,14 @@ private:
     std::vector<int> colW_;     // box width of each column
     std::vector<int> rowY_;
     std::vector<int> rowH_;
-    std::vector<LineSpan> lines_; // sorted by top
+    // The bottoms of all lines in ascending order, and the least top of the lines from
+    // each of them on: pagination searches these instead of going through every line.
+    std::vector<int> bottoms_;
+    std::vector<int> leastTopFrom_;
+    // Cells (indices) by the top of what they draw, and the greatest bottom of what the
+    // cells up to each draw: a page draws only the cells its window meets.
+    std::vector<size_t> byTop_;
+    std::vector<int> reach_;
     int width_ = 0;
     int height_ = 0;
 };
