@@ -70,27 +70,17 @@ TfrmEditScheme::TfrmEditScheme(QObject* mainWindow, QWidget* parent)
     BuildStylesTab(addTab("tshStyles", QStringLiteral("Styles")));
     pgcBookScheme->setCurrentIndex(0);
 
-    btnApply = Named(new QPushButton(QStringLiteral("Apply"), this), "btnApply");
-    btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
-    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    btnOK->setDefault(true);
-    btnApply->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    const TDialogButtons buttons = AddDialogButtons(*this, pgcBookScheme);
+    btnApply = buttons.apply;
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
     connect(btnApply, &QPushButton::clicked, this, &TfrmEditScheme::btnApplyClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmEditScheme::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmEditScheme::btnCancelClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnApply);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pgcBookScheme);
-    layout->addLayout(buttons);
 
     // A dialog frame: fixed size, close button only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(537, 159);
 
     frmEditStyle_ = std::make_unique<TfrmEditStyle>(this, this);
@@ -112,8 +102,7 @@ void TfrmEditScheme::BuildPageTab(QWidget* page)
     auto* grid = new QGridLayout(layoutGroup);
     grid->addWidget(NewLabel(layoutGroup, QStringLiteral("Page size:"), cmbPageSize), 0, 0);
     grid->addWidget(cmbPageSize, 0, 1, 1, 3);
-    grid->addWidget(NewLabel(layoutGroup, QStringLiteral("Dimensions:"), sedPageWidth), 1, 0);
-    grid->addWidget(sedPageWidth, 1, 1);
+    AddLabelled(grid, 1, 0, QStringLiteral("Dimensions:"), sedPageWidth);
     grid->addWidget(NewLabel(layoutGroup, QStringLiteral("x")), 1, 2);
     grid->addWidget(sedPageHeight, 1, 3);
     grid->addWidget(NewLabel(layoutGroup, QStringLiteral("Rotate page:"), cmbPageRotate), 2, 0);
@@ -126,14 +115,10 @@ void TfrmEditScheme::BuildPageTab(QWidget* page)
     sedMarginTop = NewSpinEdit(margins, "sedMarginTop", 0, 50, 4);
     sedMarginBottom = NewSpinEdit(margins, "sedMarginBottom", 0, 50, 4);
     auto* marginGrid = new QGridLayout(margins);
-    marginGrid->addWidget(NewLabel(margins, QStringLiteral("Left:"), sedMarginLeft), 0, 0);
-    marginGrid->addWidget(sedMarginLeft, 0, 1);
-    marginGrid->addWidget(NewLabel(margins, QStringLiteral("Right:"), sedMarginRight), 1, 0);
-    marginGrid->addWidget(sedMarginRight, 1, 1);
-    marginGrid->addWidget(NewLabel(margins, QStringLiteral("Top:"), sedMarginTop), 2, 0);
-    marginGrid->addWidget(sedMarginTop, 2, 1);
-    marginGrid->addWidget(NewLabel(margins, QStringLiteral("Bottom:"), sedMarginBottom), 3, 0);
-    marginGrid->addWidget(sedMarginBottom, 3, 1);
+    AddLabelled(marginGrid, 0, 0, QStringLiteral("Left:"), sedMarginLeft);
+    AddLabelled(marginGrid, 1, 0, QStringLiteral("Right:"), sedMarginRight);
+    AddLabelled(marginGrid, 2, 0, QStringLiteral("Top:"), sedMarginTop);
+    AddLabelled(marginGrid, 3, 0, QStringLiteral("Bottom:"), sedMarginBottom);
 
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(layoutGroup, 1);
@@ -159,12 +144,9 @@ void TfrmEditScheme::BuildBookTab(QWidget* page)
         Named(new QCheckBox(QStringLiteral("Copy reference text in footnotes"), group), "chbCopyHRefLink");
     chbEnlargeImages = Named(new QCheckBox(QStringLiteral("Enlarge inpage images"), group), "chbEnlargeImages");
     auto* grid = new QGridLayout(group);
-    grid->addWidget(NewLabel(group, QStringLiteral("Book pages colors:"), cmbBookColors), 0, 0);
-    grid->addWidget(cmbBookColors, 0, 1);
-    grid->addWidget(NewLabel(group, QStringLiteral("Table of contents:"), cmbTOCLevels), 1, 0);
-    grid->addWidget(cmbTOCLevels, 1, 1);
-    grid->addWidget(NewLabel(group, QStringLiteral("Cover page:"), cmbCoverPage), 2, 0);
-    grid->addWidget(cmbCoverPage, 2, 1);
+    AddLabelled(grid, 0, 0, QStringLiteral("Book pages colors:"), cmbBookColors);
+    AddLabelled(grid, 1, 0, QStringLiteral("Table of contents:"), cmbTOCLevels);
+    AddLabelled(grid, 2, 0, QStringLiteral("Cover page:"), cmbCoverPage);
     grid->addWidget(chbEnlargeCover, 3, 1);
     grid->addWidget(chbCopyHRefLink, 4, 0, 1, 2);
     grid->addWidget(chbEnlargeImages, 5, 0, 1, 2);
@@ -188,7 +170,8 @@ void TfrmEditScheme::BuildHeadFootTab(QWidget* page, bool header)
     c.chbShow = Named(new QCheckBox(QStringLiteral("Show ") + what, page), name("chbShowHeader", "chbShowFooter"));
 
     auto* texts = new QGroupBox(QStringLiteral(" ") + What + QStringLiteral(" text "), page);
-    c.lblOddPages = Named(NewLabel(texts, QStringLiteral("Odd (all) pages:")), name("lblHeadOddPages", "lblFootOddPages"));
+    c.lblOddPages =
+        Named(NewLabel(texts, QStringLiteral("Odd (all) pages:")), name("lblHeadOddPages", "lblFootOddPages"));
     c.chbDiffEven =
         Named(new QCheckBox(QStringLiteral("Different even pages"), texts), name("chbHeadDiffEven", "chbFootDiffEven"));
     c.edtOddL = Named(new QLineEdit(texts), name("edtHeaderOddL", "edtFooterOddL"));
@@ -266,8 +249,7 @@ void TfrmEditScheme::BuildStylesTab(QWidget* page)
     btnEditStyle->setAutoDefault(false);
 
     auto* grid = new QGridLayout(group);
-    grid->addWidget(NewLabel(group, QStringLiteral("Style name:"), cmbStyleName), 0, 0);
-    grid->addWidget(cmbStyleName, 0, 1);
+    AddLabelled(grid, 0, 0, QStringLiteral("Style name:"), cmbStyleName);
     grid->addWidget(btnEditStyle, 0, 2);
     grid->addWidget(separator, 1, 0, 1, 3);
     const std::pair<const char*, QLabel*> rows[] = {

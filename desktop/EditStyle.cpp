@@ -101,7 +101,12 @@ QString SelectedFont(const QComboBox& combo)
 
 void SetFontBits(TFontInfo& font, bool bold, bool italic)
 {
-    font.Style = (font.Style & ~TFontStyles(fsBold | fsItalic)) | (bold ? TFontStyles(fsBold) : 0u) | (italic ? TFontStyles(fsItalic) : 0u);
+    TFontStyles style = font.Style & ~TFontStyles(fsBold | fsItalic);
+    if (bold)
+        style |= fsBold;
+    if (italic)
+        style |= fsItalic;
+    font.Style = style;
 }
 
 struct TSampleItem {
@@ -170,24 +175,13 @@ TfrmEditStyle::TfrmEditStyle(QObject* schemeEditor, QWidget* parent)
     BuildBlocksTab(tshBlocks);
     BuildModifiersTab(tshModifiers);
 
-    btnApply = Named(new QPushButton(QStringLiteral("Apply"), this), "btnApply");
-    btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
-    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    btnOK->setDefault(true);
-    btnApply->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    const TDialogButtons buttons = AddDialogButtons(*this, pgcStyleParams);
+    btnApply = buttons.apply;
+    btnOK = buttons.ok;
+    btnCancel = buttons.cancel;
     connect(btnApply, &QPushButton::clicked, this, &TfrmEditStyle::btnApplyClick);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnApply);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pgcStyleParams);
-    layout->addLayout(buttons);
 
     resize(489, 475);
     move(480, 180);
@@ -254,29 +248,38 @@ void TfrmEditStyle::BuildSamples()
         view->Format();
 }
 
-void TfrmEditStyle::BuildBaseFontTab(QWidget* page)
+void TfrmEditStyle::BuildFontControls(QWidget* page, const TFontControlNames& names, TRVFontComboBox*& fontName,
+                                      TRVFontSizeComboBox*& fontSize, QCheckBox*& bold, QCheckBox*& italic,
+                                      TRVSampleView* sampleView)
 {
-    cmbBaseFontName = Named(new TRVFontComboBox(page), "cmbBaseFontName");
-    cmbBaseFontSize = Named(new TRVFontSizeComboBox(page), "cmbBaseFontSize");
+    fontName = Named(new TRVFontComboBox(page), names.fontName);
+    fontSize = Named(new TRVFontSizeComboBox(page), names.fontSize);
     auto* style = NewGroup(page, QStringLiteral(" Style "));
-    chbBaseFontBold = Named(new QCheckBox(QStringLiteral("&Bold"), style), "chbBaseFontBold");
-    chbBaseFontItalic = Named(new QCheckBox(QStringLiteral("&Italic"), style), "chbBaseFontItalic");
+    bold = Named(new QCheckBox(QStringLiteral("&Bold"), style), names.bold);
+    italic = Named(new QCheckBox(QStringLiteral("&Italic"), style), names.italic);
     auto* styleLayout = new QVBoxLayout(style);
-    styleLayout->addWidget(chbBaseFontBold);
-    styleLayout->addWidget(chbBaseFontItalic);
+    styleLayout->addWidget(bold);
+    styleLayout->addWidget(italic);
     styleLayout->addStretch();
     auto* sample = NewGroup(page, QStringLiteral(" Sample "));
-    (new QVBoxLayout(sample))->addWidget(rvwFontSample);
+    (new QVBoxLayout(sample))->addWidget(sampleView);
 
     auto* grid = new QGridLayout(page);
-    grid->addWidget(NewLabel(page, QStringLiteral("&Font:"), cmbBaseFontName), 0, 0);
-    grid->addWidget(NewLabel(page, QStringLiteral("&Size:"), cmbBaseFontSize), 0, 1);
-    grid->addWidget(cmbBaseFontName, 1, 0);
-    grid->addWidget(cmbBaseFontSize, 1, 1);
-    grid->addWidget(style, 1, 2);
-    grid->addWidget(sample, 2, 0, 1, 3);
+    grid->addWidget(NewLabel(page, QString::fromLatin1(names.fontLabel), fontName), 0, 0);
+    grid->addWidget(NewLabel(page, QString::fromLatin1(names.sizeLabel), fontSize), 0, 1);
+    grid->addWidget(fontName, 1, 0, Qt::AlignTop);
+    grid->addWidget(fontSize, 1, 1, Qt::AlignTop);
+    grid->addWidget(style, 0, 2, 2, 1);
+    grid->setRowStretch(2, 1);
+    grid->addWidget(sample, 3, 0, 1, 3);
     grid->setColumnStretch(0, 1);
+}
 
+void TfrmEditStyle::BuildBaseFontTab(QWidget* page)
+{
+    BuildFontControls(page,
+                      {"cmbBaseFontName", "cmbBaseFontSize", "chbBaseFontBold", "chbBaseFontItalic", "&Font:", "&Size:"},
+                      cmbBaseFontName, cmbBaseFontSize, chbBaseFontBold, chbBaseFontItalic, rvwFontSample);
     connect(cmbBaseFontName, &TRVFontComboBox::Click, this, &TfrmEditStyle::cmbBaseFontNameClick);
     connect(cmbBaseFontSize, &TRVFontSizeComboBox::Click, this, &TfrmEditStyle::UpdateFontSamples);
     connect(cmbBaseFontSize, &TRVFontSizeComboBox::Exit, this, &TfrmEditStyle::UpdateFontSamples);
@@ -306,14 +309,10 @@ void TfrmEditStyle::BuildParagraphTab(QWidget* page)
     sedLineSpacingValue->SetIntegerValue(false);
     sedLineSpacingValue->SetIncrement(0.5);
     auto* spacingLayout = new QGridLayout(spacing);
-    spacingLayout->addWidget(NewLabel(spacing, QStringLiteral("&Before paragraph:"), sedSpaceBeforePar), 0, 0);
-    spacingLayout->addWidget(sedSpaceBeforePar, 0, 1);
-    spacingLayout->addWidget(NewLabel(spacing, QStringLiteral("Li&ne spacing:"), cmbLineSpacing), 0, 2);
-    spacingLayout->addWidget(cmbLineSpacing, 0, 3);
-    spacingLayout->addWidget(NewLabel(spacing, QStringLiteral("Aft&er paragraph:"), sedSpaceAfterPar), 1, 0);
-    spacingLayout->addWidget(sedSpaceAfterPar, 1, 1);
-    spacingLayout->addWidget(NewLabel(spacing, QStringLiteral("&At:"), sedLineSpacingValue), 1, 2);
-    spacingLayout->addWidget(sedLineSpacingValue, 1, 3);
+    AddLabelled(spacingLayout, 0, 0, QStringLiteral("&Before paragraph:"), sedSpaceBeforePar);
+    AddLabelled(spacingLayout, 0, 2, QStringLiteral("Li&ne spacing:"), cmbLineSpacing);
+    AddLabelled(spacingLayout, 1, 0, QStringLiteral("Aft&er paragraph:"), sedSpaceAfterPar);
+    AddLabelled(spacingLayout, 1, 2, QStringLiteral("&At:"), sedLineSpacingValue);
 
     auto* indents = NewGroup(page, QStringLiteral(" Indents "));
     sedLeftIndent = NewSpinEdit(indents, "sedLeftIndent", 0, 1000, 5);
@@ -323,14 +322,10 @@ void TfrmEditStyle::BuildParagraphTab(QWidget* page)
                                         QStringLiteral("Hanging")});
     sedFirstLineIndent = NewSpinEdit(indents, "sedFirstLineIndent", 0, 100, 4);
     auto* indentsLayout = new QGridLayout(indents);
-    indentsLayout->addWidget(NewLabel(indents, QStringLiteral("&Left:"), sedLeftIndent), 0, 0);
-    indentsLayout->addWidget(sedLeftIndent, 0, 1);
-    indentsLayout->addWidget(NewLabel(indents, QStringLiteral("&Special:"), cmbSpecialIndent), 0, 2);
-    indentsLayout->addWidget(cmbSpecialIndent, 0, 3);
-    indentsLayout->addWidget(NewLabel(indents, QStringLiteral("&Right:"), sedRightIndent), 1, 0);
-    indentsLayout->addWidget(sedRightIndent, 1, 1);
-    indentsLayout->addWidget(NewLabel(indents, QStringLiteral("B&y:"), sedFirstLineIndent), 1, 2);
-    indentsLayout->addWidget(sedFirstLineIndent, 1, 3);
+    AddLabelled(indentsLayout, 0, 0, QStringLiteral("&Left:"), sedLeftIndent);
+    AddLabelled(indentsLayout, 0, 2, QStringLiteral("&Special:"), cmbSpecialIndent);
+    AddLabelled(indentsLayout, 1, 0, QStringLiteral("&Right:"), sedRightIndent);
+    AddLabelled(indentsLayout, 1, 2, QStringLiteral("B&y:"), sedFirstLineIndent);
 
     auto* sample = NewGroup(page, QStringLiteral(" Sample "));
     (new QVBoxLayout(sample))->addWidget(rvwParaSample);
@@ -372,10 +367,8 @@ void TfrmEditStyle::BuildBlocksTab(QWidget* page)
     sedSpaceBeforeBlk = NewSpinEdit(spacing, "sedSpaceBeforeBlk", 0, 100, 3);
     sedSpaceAfterBlk = NewSpinEdit(spacing, "sedSpaceAfterBlk", 0, 100, 3);
     auto* grid = new QGridLayout(spacing);
-    grid->addWidget(NewLabel(spacing, QStringLiteral("Before block:"), sedSpaceBeforeBlk), 0, 0);
-    grid->addWidget(sedSpaceBeforeBlk, 0, 1);
-    grid->addWidget(NewLabel(spacing, QStringLiteral("After block:"), sedSpaceAfterBlk), 1, 0);
-    grid->addWidget(sedSpaceAfterBlk, 1, 1);
+    AddLabelled(grid, 0, 0, QStringLiteral("Before block:"), sedSpaceBeforeBlk);
+    AddLabelled(grid, 1, 0, QStringLiteral("After block:"), sedSpaceAfterBlk);
     grid->setColumnStretch(2, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(spacing);
@@ -399,11 +392,9 @@ void TfrmEditStyle::BuildModifiersTab(QWidget* page)
         size = NewSpinEdit(group, sizeName, 10, 500, 4);
         offs = NewSpinEdit(group, offsName, 0, 500, 4);
         auto* grid = new QGridLayout(group);
-        grid->addWidget(NewLabel(group, QStringLiteral("Size:"), size), 0, 0);
-        grid->addWidget(size, 0, 1);
+        AddLabelled(grid, 0, 0, QStringLiteral("Size:"), size);
         grid->addWidget(NewLabel(group, QStringLiteral("%")), 0, 2);
-        grid->addWidget(NewLabel(group, QStringLiteral("Offset:"), offs), 1, 0);
-        grid->addWidget(offs, 1, 1);
+        AddLabelled(grid, 1, 0, QStringLiteral("Offset:"), offs);
         grid->addWidget(NewLabel(group, QStringLiteral("%")), 1, 2);
         grid->setColumnStretch(3, 1);
         auto* sample = NewGroup(tab, QStringLiteral(" Sample "));
@@ -423,25 +414,9 @@ void TfrmEditStyle::BuildModifiersTab(QWidget* page)
                          QStringLiteral("<sup>"));
 
     auto* code = Named(new QWidget, "tshModCode");
-    cmbCodeFontName = Named(new TRVFontComboBox(code), "cmbCodeFontName");
-    cmbCodeFontSize = Named(new TRVFontSizeComboBox(code), "cmbCodeFontSize");
-    auto* codeStyle = NewGroup(code, QStringLiteral(" Style "));
-    chbCodeFontBold = Named(new QCheckBox(QStringLiteral("&Bold"), codeStyle), "chbCodeFontBold");
-    chbCodeFontItalic = Named(new QCheckBox(QStringLiteral("&Italic"), codeStyle), "chbCodeFontItalic");
-    auto* codeStyleLayout = new QVBoxLayout(codeStyle);
-    codeStyleLayout->addWidget(chbCodeFontBold);
-    codeStyleLayout->addWidget(chbCodeFontItalic);
-    codeStyleLayout->addStretch();
-    auto* codeSample = NewGroup(code, QStringLiteral(" Sample "));
-    (new QVBoxLayout(codeSample))->addWidget(rvwCodeSample);
-    auto* codeGrid = new QGridLayout(code);
-    codeGrid->addWidget(NewLabel(code, QStringLiteral("Font:"), cmbCodeFontName), 0, 0);
-    codeGrid->addWidget(NewLabel(code, QStringLiteral("Size:"), cmbCodeFontSize), 0, 1);
-    codeGrid->addWidget(cmbCodeFontName, 1, 0);
-    codeGrid->addWidget(cmbCodeFontSize, 1, 1);
-    codeGrid->addWidget(codeStyle, 1, 2);
-    codeGrid->addWidget(codeSample, 2, 0, 1, 3);
-    codeGrid->setColumnStretch(0, 1);
+    BuildFontControls(code,
+                      {"cmbCodeFontName", "cmbCodeFontSize", "chbCodeFontBold", "chbCodeFontItalic", "Font:", "Size:"},
+                      cmbCodeFontName, cmbCodeFontSize, chbCodeFontBold, chbCodeFontItalic, rvwCodeSample);
     pgcModifiers->addTab(code, QStringLiteral("<code>"));
     connect(cmbCodeFontName, &TRVFontComboBox::Click, this, &TfrmEditStyle::cmbCodeFontNameClick);
     connect(cmbCodeFontSize, &TRVFontSizeComboBox::Click, this, &TfrmEditStyle::UpdateCodeSample);
@@ -456,12 +431,9 @@ void TfrmEditStyle::BuildModifiersTab(QWidget* page)
     cmbApplyStrong = NewDropDownList(group, "cmbApplyStrong", {inherit, QStringLiteral("Make font bold")});
     cmbApplyStrike = NewDropDownList(group, "cmbApplyStrike", {inherit, QStringLiteral("Make font strikethrough")});
     auto* grid = new QGridLayout(group);
-    grid->addWidget(NewLabel(group, QStringLiteral("On <emphasis> tag:"), cmbApplyEmphasis), 0, 0);
-    grid->addWidget(cmbApplyEmphasis, 0, 1);
-    grid->addWidget(NewLabel(group, QStringLiteral("On <strong> tag:"), cmbApplyStrong), 1, 0);
-    grid->addWidget(cmbApplyStrong, 1, 1);
-    grid->addWidget(NewLabel(group, QStringLiteral("On <strikethrough> tag:"), cmbApplyStrike), 2, 0);
-    grid->addWidget(cmbApplyStrike, 2, 1);
+    AddLabelled(grid, 0, 0, QStringLiteral("On <emphasis> tag:"), cmbApplyEmphasis);
+    AddLabelled(grid, 1, 0, QStringLiteral("On <strong> tag:"), cmbApplyStrong);
+    AddLabelled(grid, 2, 0, QStringLiteral("On <strikethrough> tag:"), cmbApplyStrike);
     auto* otherLayout = new QVBoxLayout(other);
     otherLayout->addWidget(group);
     otherLayout->addStretch();

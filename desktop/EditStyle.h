@@ -39,6 +39,18 @@ public:
     const TRVStyle& ParaSampleStyle() const { return rvsParaSample; }
 
 private:
+    // Object names and captions of a font page's controls.
+    struct TFontControlNames {
+        const char* fontName;
+        const char* fontSize;
+        const char* bold;
+        const char* italic;
+        const char* fontLabel;
+        const char* sizeLabel;
+    };
+    void BuildFontControls(QWidget* page, const TFontControlNames& names, TRVFontComboBox*& fontName,
+                           TRVFontSizeComboBox*& fontSize, QCheckBox*& bold, QCheckBox*& italic,
+                           TRVSampleView* sampleView);
     void BuildBaseFontTab(QWidget* page);
     void BuildParagraphTab(QWidget* page);
     void BuildBreaksTab(QWidget* page);

@@ -26,13 +26,16 @@ TRVFontComboBox::TRVFontComboBox(QWidget* parent) : QComboBox(parent)
 
 int TRVFontComboBox::IndexOfFont(const QString& name)
 {
-    const int index = findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // Font names are found regardless of letter case, as the system finds them.
+    int index = findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index < 0)
+        index = findText(name, Qt::MatchFixedString);
     if (index >= 0 || name.trimmed().isEmpty())
         return index;
     // Drawn with an installed family, and not merely with the one any unknown name gets.
     static const QString unknownFallback = ResolvedFamily(QStringLiteral("\x01 no such font \x01"));
     const QString family = ResolvedFamily(name);
-    if (family == unknownFallback || findText(family, Qt::MatchExactly) < 0)
+    if (family == unknownFallback || findText(family, Qt::MatchFixedString) < 0)
         return -1;
     int at = 0;
     while (at < count() && QString::compare(itemText(at), name, Qt::CaseInsensitive) < 0)

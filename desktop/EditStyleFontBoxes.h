@@ -13,9 +13,10 @@ class TRVFontComboBox : public QComboBox {
 public:
     explicit TRVFontComboBox(QWidget* parent = nullptr);
 
-    // The entry of a font name, or -1. A name the system's font configuration maps
-    // onto an installed family (as Arial onto a metric-compatible one) counts as
-    // installed: it gets an entry of its own the first time it is asked for.
+    // The entry of a font name (letter case aside), or -1. A name the system's font
+    // configuration maps onto an installed family (as Arial onto a metric-compatible
+    // one) counts as installed: it gets an entry of its own the first time it is
+    // asked for.
     int IndexOfFont(const QString& name);
 
 signals:

@@ -4,10 +4,14 @@
 
 #include "EditStyleSpinEdit.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QFont>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 
 template <class T>
@@ -45,10 +49,44 @@ inline QLabel* NewLabel(QWidget* parent, const QString& text, QWidget* buddy = n
     return label;
 }
 
+// A caption with an access key at (row, column) and its control to the right of it.
+inline void AddLabelled(QGridLayout* grid, int row, int column, const QString& caption, QWidget* control)
+{
+    grid->addWidget(NewLabel(grid->parentWidget(), caption, control), row, column);
+    grid->addWidget(control, row, column + 1);
+}
+
 // The editors' form font: Tahoma, 8 points.
 inline QFont EditorFormFont()
 {
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     return font;
+}
+
+struct TDialogButtons {
+    QPushButton* apply;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+
+// Lays the dialog out as its pages above a row of Apply (left), OK (the default
+// button) and Cancel; the caller connects them.
+inline TDialogButtons AddDialogButtons(QDialog& dialog, QWidget* pages)
+{
+    const TDialogButtons b = {Named(new QPushButton(QStringLiteral("Apply"), &dialog), "btnApply"),
+                              Named(new QPushButton(QStringLiteral("OK"), &dialog), "btnOK"),
+                              Named(new QPushButton(QStringLiteral("Cancel"), &dialog), "btnCancel")};
+    b.ok->setDefault(true);
+    b.apply->setAutoDefault(false);
+    b.cancel->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addWidget(b.apply);
+    row->addStretch();
+    row->addWidget(b.ok);
+    row->addWidget(b.cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(pages);
+    layout->addLayout(row);
+    return b;
 }

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +125,19 @@ QValidator::State TRVSpinEdit::validate(QString& input, int& pos) const
 void TRVSpinEdit::fixup(QString& input) const
 {
     (void)input; // an empty field stays empty
+}
+
+QSize TRVSpinEdit::sizeHint() const
+{
+    // Room for as many digits as the field takes (at least two), like the fields
+    // QSpinBox sizes from its range.
+    ensurePolished();
+    const int maxLength = lineEdit()->maxLength();
+    const int digits = std::clamp(maxLength, 2, 8);
+    const int width = fontMetrics().horizontalAdvance(QString(digits, u'0')) + 4;
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(width, lineEdit()->sizeHint().height()), this);
 }
 
 void TRVSpinEdit::focusOutEvent(QFocusEvent* event)

@@ -278,6 +278,15 @@ TEST_F(EditStyleTest, FontNamesNotInstalledOpenAsTheFirstListedFont)
     EXPECT_EQ(style.CodeFontName, first.toLatin1());
 }
 
+TEST_F(EditStyleTest, FontNamesAreFoundRegardlessOfLetterCase)
+{
+    const QByteArray font = InstalledFont(0);
+    TStyleParamsItem style(TStyleKind::SectionText);
+    style.BaseFontName = font.toUpper();
+    ASSERT_TRUE(EditWithOK(style));
+    EXPECT_EQ(style.BaseFontName, font);
+}
+
 TEST_F(EditStyleTest, FontNamesTheSystemMapsOntoAnInstalledFontAreKept)
 {
     // Arial is drawn with an installed metric-compatible family on a system without
