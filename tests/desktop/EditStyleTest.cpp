@@ -291,9 +291,9 @@ TEST_F(EditStyleTest, FontNamesTheSystemMapsOntoAnInstalledFontAreKept)
 {
     // Arial is drawn with an installed metric-compatible family on a system without
     // it; with Arial itself installed it is listed anyway.
-    auto* fonts = C<TRVFontComboBox>("cmbBaseFontName");
-    if (fonts->IndexOfFont("Arial") < 0)
-        GTEST_SKIP() << "Arial is neither installed nor mapped onto an installed family";
+    if (C<TRVFontComboBox>("cmbBaseFontName")->IndexOfFont("Arial") < 0 ||
+        C<TRVFontComboBox>("cmbCodeFontName")->IndexOfFont("Courier New") < 0)
+        GTEST_SKIP() << "Arial or Courier New is neither installed nor mapped onto an installed family";
     TStyleParamsItem style(TStyleKind::SectionText);
     ASSERT_TRUE(EditWithOK(style));
     EXPECT_EQ(style.BaseFontName, "Arial");
