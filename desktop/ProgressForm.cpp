@@ -1,5 +1,6 @@
 #include "desktop/ProgressForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -43,8 +44,12 @@ void TfrmProgress::StartProgress(const QString& caption)
     FPercent = 0;
     btnCancel->setEnabled(true);
     FCancelTag = 0;
-    if (!isVisible())
+    if (!isVisible()) {
+        // A window shown while a modal dialog is open (the style editor's Apply
+        // re-converts) must still take the Cancel click; Qt would block it.
+        setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
         show();
+    }
     QCoreApplication::processEvents();
 }
 

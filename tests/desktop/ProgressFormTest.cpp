@@ -3,6 +3,8 @@
 #include "DesktopTestSupport.h"
 #include "desktop/ProgressForm.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -95,6 +97,24 @@ TEST(ProgressForm, CancelIsAnsweredFromTheReportThatHandlesThePress)
     form.StartProgress(QStringLiteral("book.fb2"));
     form.UpdateProgress(QStringLiteral("Loading..."), 0, cancel);
     EXPECT_FALSE(cancel);
+}
+
+
+// The style editor is modal; a re-conversion it starts must still be cancellable.
+TEST(ProgressForm, StaysUsableWhileAModalDialogIsOpen)
+{
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    TfrmProgress form;
+    form.StartProgress(QStringLiteral("book.fb2"));
+    EXPECT_EQ(QApplication::activeModalWidget(), &form);
+    form.StopProgress();
+    dialog.hide();
+
+    form.StartProgress(QStringLiteral("book.fb2"));
+    EXPECT_EQ(form.windowModality(), Qt::NonModal);
+    form.StopProgress();
 }
 
 } // namespace
