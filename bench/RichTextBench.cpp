@@ -194,5 +194,37 @@ void BM_RichTextLongTable(benchmark::State& state)
 }
 BENCHMARK(BM_RichTextLongTable)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// One justified paragraph of words words running over many pages: a page should take
+// about as long as a page of short paragraphs.
+void BM_RichTextLongParagraph(benchmark::State& state)
+{
+    Book book;
+    TFontInfo plain;
+    plain.FontName = QStringLiteral("Liberation Serif");
+    plain.Size = 12;
+    book.style.TextStyles.Add(plain);
+    TParaInfo text;
+    text.Alignment = rvaJustify;
+    book.style.ParaStyles.Add(text);
+    TReportRichView& doc = book.report.RichView();
+    doc.SetStyle(&book.style);
+    doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 20;
+    QRandomGenerator random(7);
+    QString paragraph;
+    for (int w = 0; w < state.range(0); ++w)
+        paragraph += Word(random) + QLatin1Char(' ');
+    doc.AddNL(paragraph, 0, 0);
+    QImage image(kPageWidth, kPageHeight, QImage::Format_RGB888);
+    int pages = 0;
+    for (auto _ : state) {
+        pages = Paginate(book.report);
+        DrawAll(book.report, image, TRVTextQuality::Monochrome);
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages_per_second"] =
+        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RichTextLongParagraph)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 

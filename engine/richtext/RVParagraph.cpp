@@ -321,47 +321,102 @@ int TRVParagraphLayout::ItemAt(int pos, int& offsetInItem) const
     return pieces_.empty() ? firstItem_ : pieces_.back().item;
 }
 
-void TRVParagraphLayout::Draw(const TRVDrawContext& ctx, QPoint origin, int from, int to) const
+struct TRVShapeCache::Shaped {
+    const TRVParagraphLayout* owner = nullptr;
+    const TRVFontCache* fonts = nullptr;
+    bool mono = false;
+    QString text;         // the paragraph text, soft hyphens included
+    std::vector<int> map; // position in text -> position in the shaped text
+    QTextLayout layout;   // the text without soft hyphens, on one line
+    bool valid = false;   // the layout has its line
+};
+
+TRVShapeCache::TRVShapeCache() = default;
+TRVShapeCache::~TRVShapeCache() = default;
+
+void TRVShapeCache::Clear()
 {
-    from = std::max(from, 0);
-    to = std::min(to, LineCount());
-    if (from >= to || pieces_.empty())
-        return;
+    shaped_.reset();
+}
+
+std::unique_ptr<TRVShapeCache::Shaped> TRVParagraphLayout::Shape(const TRVFontCache& fonts, bool mono) const
+{
+    auto result = std::make_unique<Shaped>();
+    result->owner = this;
+    result->fonts = &fonts;
+    result->mono = mono;
     // Soft hyphens are left out of the shaped text: a line shows one only at its
     // end, which is drawn here, and QTextLayout measures them inconsistently.
-    const QString text = BuildText();
+    result->text = BuildText();
+    const QString& text = result->text;
     QString shaped;
     shaped.reserve(text.size());
-    std::vector<int> map(size_t(text.size()) + 1);
+    std::vector<int>& map = result->map;
+    map.resize(size_t(text.size()) + 1);
     for (qsizetype c = 0; c < text.size(); ++c) {
         map[size_t(c)] = int(shaped.size());
         if (text[c] != kSoftHyphen)
             shaped += text[c];
     }
     map[size_t(text.size())] = int(shaped.size());
-    const auto xAt = [&](const QTextLine& line, int pos) { return line.cursorToX(map[size_t(pos)]); };
 
-    QTextLayout layout;
-    Prepare(layout, shaped, map, ctx.fonts, ctx.mono);
+    QTextLayout& layout = result->layout;
+    Prepare(layout, shaped, map, fonts, mono);
     layout.beginLayout();
     QTextLine qline = layout.createLine();
-    if (!qline.isValid()) {
-        layout.endLayout();
-        return;
+    if (qline.isValid()) {
+        qline.setLineWidth(1e7);
+        qline.setPosition(QPointF(0, 0));
+        result->valid = true;
     }
-    qline.setLineWidth(1e7);
-    qline.setPosition(QPointF(0, 0));
     layout.endLayout();
+    return result;
+}
+
+void TRVParagraphLayout::Draw(const TRVDrawContext& ctx, QPoint origin, int from, int to) const
+{
+    from = std::max(from, 0);
+    to = std::min(to, LineCount());
+    if (from >= to || pieces_.empty())
+        return;
+    std::unique_ptr<Shaped> own;
+    const Shaped* shapedText = nullptr;
+    if (ctx.shapes) {
+        std::unique_ptr<Shaped>& kept = ctx.shapes->shaped_;
+        if (!kept || kept->owner != this || kept->fonts != &ctx.fonts || kept->mono != ctx.mono)
+            kept = Shape(ctx.fonts, ctx.mono);
+        shapedText = kept.get();
+    } else {
+        own = Shape(ctx.fonts, ctx.mono);
+        shapedText = own.get();
+    }
+    if (!shapedText->valid)
+        return;
+    const QString& text = shapedText->text;
+    const std::vector<int>& map = shapedText->map;
+    const QTextLine qline = shapedText->layout.lineAt(0);
+    // Each measure walks the line from the paragraph's start, so a position asked for
+    // again on one line (a piece ends where the next begins) is looked up instead.
+    std::vector<std::pair<int, qreal>> measured;
+    const auto xAt = [&](int pos) {
+        for (const auto& [at, x] : measured)
+            if (at == pos)
+                return x;
+        const qreal x = qline.cursorToX(map[size_t(pos)]);
+        measured.emplace_back(pos, x);
+        return x;
+    };
 
     const int firstTop = lines_[size_t(from)].top;
     for (int i = from; i < to; ++i) {
         const TRVLine& line = lines_[size_t(i)];
         if (line.length == 0)
             continue;
+        measured.clear();
         const int top = origin.y() + line.top - firstTop;
         const int baseline = top + line.ascent;
-        const qreal x0 = xAt(qline, line.start);
-        const qreal shownEnd = xAt(qline, line.contentEnd);
+        const qreal x0 = xAt(line.start);
+        const qreal shownEnd = xAt(line.contentEnd);
         qreal hyphenWidth = 0;
         const TRVFontMetrics* hyphenFont = nullptr;
         if (line.hyphen) {
@@ -394,8 +449,8 @@ void TRVParagraphLayout::Draw(const TRVDrawContext& ctx, QPoint origin, int from
                 for (int c = a; c < b; ++c)
                     if (IsSpace(text[c]))
                         ++spacesInside;
-            const qreal xa = xAt(qline, a) - x0 + spacesBefore * stretch;
-            const qreal xb = xAt(qline, b) - x0 + (spacesBefore + spacesInside) * stretch;
+            const qreal xa = xAt(a) - x0 + spacesBefore * stretch;
+            const qreal xb = xAt(b) - x0 + (spacesBefore + spacesInside) * stretch;
             if (piece.picture) {
                 const TBitmap* picture = data_.ItemPicture(piece.item);
                 if (picture && !picture->Empty())

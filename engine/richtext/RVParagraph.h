@@ -10,6 +10,7 @@
 
 #include <QPoint>
 
+#include <memory>
 #include <vector>
 
 class TCustomRVData;
@@ -31,6 +32,26 @@ struct TRVLine {
     int advance = 1;    // to the next line's top (line spacing included)
 };
 
+class TRVParagraphLayout;
+
+// The paragraph last shaped for drawing, kept between pages by whoever draws, so
+// that a paragraph running over many pages is shaped once rather than once a page.
+// Holds one paragraph at a time; Clear it before the paragraph layouts or the fonts
+// it was shaped with go away.
+class TRVShapeCache {
+public:
+    TRVShapeCache();
+    ~TRVShapeCache();
+    TRVShapeCache(const TRVShapeCache&) = delete;
+    TRVShapeCache& operator=(const TRVShapeCache&) = delete;
+    void Clear();
+
+private:
+    friend class TRVParagraphLayout;
+    struct Shaped;
+    std::unique_ptr<Shaped> shaped_;
+};
+
 // What drawing needs besides the canvas.
 struct TRVDrawContext {
     TRVCanvas& canvas;
@@ -38,6 +59,7 @@ struct TRVDrawContext {
     const TRVStyle* style;   // for the draw-text event; may be null
     bool blackOnWhite;
     bool mono;
+    TRVShapeCache* shapes = nullptr; // may be null: shaped for this call only
 };
 
 class TRVParagraphLayout {
@@ -79,7 +101,9 @@ private:
         int trailing = 0; // trailing spaces
         int spaces = 0;   // all spaces
     };
+    using Shaped = TRVShapeCache::Shaped;
     QString BuildText() const;
+    std::unique_ptr<Shaped> Shape(const TRVFontCache& fonts, bool mono) const;
     std::vector<Segment> Segments(const QString& text, const TRVFontCache& fonts) const;
     Segment Measured(const QString& text, const TRVFontCache& fonts, int start, int end) const;
     void Prepare(QTextLayout& layout, const QString& shaped, const std::vector<int>& map,

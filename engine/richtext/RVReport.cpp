@@ -58,6 +58,7 @@ struct TRVReportHelper::Impl {
     std::vector<Page> pages;
     Cursor cursor;
     size_t keepsFrom = 0; // blocks before it belong to a group too tall to keep
+    TRVShapeCache shapes; // the paragraph drawn last, for the next page it runs onto
 
     explicit Impl(const TReportRichView& d) : doc(d) {}
 
@@ -71,6 +72,7 @@ struct TRVReportHelper::Impl {
         style = doc.Style();
         generation = doc.Generation();
         itemCount = doc.ItemCount();
+        shapes.Clear();
         fonts.Build(style);
         blocks.clear();
         pages.clear();
@@ -279,6 +281,7 @@ int TRVReportHelper::PagesCount() const { return int(impl_->pages.size()); }
 void TRVReportHelper::ClearPages()
 {
     impl_->pages.clear();
+    impl_->shapes.Clear();
     impl_->blocks.clear();
     impl_->cursor = Impl::Cursor();
     impl_->ready = false;
@@ -294,7 +297,7 @@ void TRVReportHelper::DrawPage(int pageNo, TRVCanvas& canvas, int x, int y, int 
                      std::max(0, height - d.topMargin - d.bottomMargin));
     canvas.SetClipRect(area);
     const TRVDrawContext ctx{canvas, d.fonts, d.style, ColorMode == rvcmBlackOnWhite,
-                             canvas.TextQuality() == TRVTextQuality::Monochrome};
+                             canvas.TextQuality() == TRVTextQuality::Monochrome, &d.shapes};
     for (const Impl::Fragment& fragment : d.pages[size_t(pageNo - 1)].fragments) {
         const Impl::Block& block = d.blocks[size_t(fragment.block)];
         if (block.paragraph)
