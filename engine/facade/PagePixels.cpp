@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -27,9 +28,11 @@ const std::array<uint8_t, 256>& GreyTable()
     return table;
 }
 
-int PixelGreyIndex(int r, int g, int b)
+// The nearest grey of a B,G,R pixel; pages hold greys only, which the table answers.
+inline unsigned PixelGreyIndex(const uint8_t* bgr, const std::array<uint8_t, 256>& greys)
 {
-    return r == g && g == b ? GreyTable()[size_t(r)] : NearestGreyIndex(r, g, b);
+    const uint8_t b = bgr[0], g = bgr[1], r = bgr[2];
+    return r == g && g == b ? greys[r] : unsigned(NearestGreyIndex(r, g, b));
 }
 
 // Bits reversed: the leftmost pixel goes into a byte's top bit.
@@ -71,6 +74,19 @@ void ThresholdRow(const uint8_t* s, uint8_t* d, int w)
     }
 }
 
+// One row of greys into B,G,R: each pixel goes out as one four-byte store, whose
+// fourth byte the next pixel overwrites; the last pixel is written byte by byte.
+void GreyRowTo24Bit(const uint8_t* s, uint8_t* d, int w)
+{
+    int x = 0;
+    for (; x + 1 < w; ++x, d += 3) {
+        const uint32_t bgr = s[x] * 0x01010101u;
+        std::memcpy(d, &bgr, sizeof bgr);
+    }
+    if (x < w)
+        d[0] = d[1] = d[2] = s[x];
+}
+
 } // namespace
 
 int NearestGreyIndex(int red, int green, int blue)
@@ -92,6 +108,7 @@ void SurfaceToBitmap(const QImage& surface, TBitmap& target, TPixelFormat format
 {
     const int w = surface.width();
     const int h = surface.height();
+    const std::array<uint8_t, 256>& greys = GreyTable();
     if (target.PixelFormat() != format || target.Width() != w || target.Height() != h)
         target = TBitmap(w, h, format);
     for (int y = 0; y < h; ++y) {
@@ -103,14 +120,13 @@ void SurfaceToBitmap(const QImage& surface, TBitmap& target, TPixelFormat format
             break;
         case pf4bit:
             for (int x0 = 0; x0 < w; x0 += 2) {
-                const unsigned high = GreyTable()[s[x0]];
-                const unsigned low = x0 + 1 < w ? GreyTable()[s[x0 + 1]] : 0;
+                const unsigned high = greys[s[x0]];
+                const unsigned low = x0 + 1 < w ? greys[s[x0 + 1]] : 0;
                 d[x0 >> 1] = uint8_t((high << 4) | low);
             }
             break;
         case pf24bit:
-            for (int x = 0; x < w; ++x)
-                d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = s[x];
+            GreyRowTo24Bit(s, d, w);
             break;
         case pf8bit:
             for (int x = 0; x < w; ++x)
@@ -126,13 +142,18 @@ void ReduceToFourGreys(TBitmap& bitmap)
         bitmap.SetPixelFormat(pf4bit);
         return;
     }
-    TBitmap reduced(bitmap.Width(), bitmap.Height(), pf4bit);
+    const std::array<uint8_t, 256>& greys = GreyTable();
+    const int w = bitmap.Width();
+    TBitmap reduced(w, bitmap.Height(), pf4bit);
     for (int y = 0; y < bitmap.Height(); ++y) {
         const uint8_t* s = bitmap.ScanLine(y);
         uint8_t* d = reduced.ScanLine(y);
-        std::fill(d, d + reduced.Stride(), uint8_t(0));
-        for (int x = 0; x < bitmap.Width(); ++x)
-            d[x >> 1] |= uint8_t(PixelGreyIndex(s[3 * x + 2], s[3 * x + 1], s[3 * x]) << ((x & 1) ? 0 : 4));
+        int x = 0;
+        for (; x + 1 < w; x += 2, s += 6)
+            *d++ = uint8_t(PixelGreyIndex(s, greys) << 4 | PixelGreyIndex(s + 3, greys));
+        if (x < w)
+            *d++ = uint8_t(PixelGreyIndex(s, greys) << 4);
+        std::fill(d, reduced.ScanLine(y) + reduced.Stride(), uint8_t(0));
     }
     bitmap = std::move(reduced);
 }
