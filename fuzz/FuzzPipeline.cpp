@@ -9,6 +9,12 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
+    // One book through the pipeline first fills Qt's font caches, so that the leak
+    // check does not rerun every input that only warms them further.
+    TQuillConvertor convertor;
+    convertor.LoadBook(QStringLiteral(QUILL_FUZZ_BOOK));
+    convertor.Convert();
+    convertor.SaveWolf(FuzzDir() + QStringLiteral("book.wol"));
     return 0;
 }
 

@@ -10,8 +10,6 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramDir.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -26,12 +24,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     FuzzInit(argc, argv);
     SetProgramDir(FuzzDir());
     convertor = std::make_unique<TQuillConvertor>();
-    try {
-        convertor->LoadBook(QStringLiteral(QUILL_FUZZ_SCHEME_BOOK));
-    } catch (const EQuillError& e) {
-        std::fprintf(stderr, "fuzz: %s\n", qPrintable(e.message()));
-        std::abort();
-    }
+    // Converted and saved once with the default scheme: that also fills Qt's font
+    // caches, so the leak check does not rerun every input that only warms them.
+    convertor->LoadBook(QStringLiteral(QUILL_FUZZ_BOOK));
+    convertor->Convert();
+    convertor->SaveWolf(FuzzDir() + QStringLiteral("book.wol"));
     return 0;
 }
 

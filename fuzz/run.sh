@@ -59,7 +59,9 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp}
 run_one() {
   local t=$1 kind opts
   case $t in
-    fuzz_fb2|fuzz_pipeline) kind=fb2; opts=(-max_len=65536 -dict=fuzz/fb2.dict) ;;
+    fuzz_fb2) kind=fb2; opts=(-max_len=65536 -dict=fuzz/fb2.dict) ;;
+    # Every page is drawn and packed: small books keep a run quick.
+    fuzz_pipeline) kind=fb2; opts=(-max_len=20000 -dict=fuzz/fb2.dict) ;;
     fuzz_zip) kind=zip; opts=(-max_len=16384) ;;
     fuzz_png) kind=png; opts=(-max_len=65536) ;;
     fuzz_jpeg) kind=jpeg; opts=(-max_len=65536) ;;
