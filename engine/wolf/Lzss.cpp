@@ -152,12 +152,6 @@ inline bool Greater(uint64_t a1, uint64_t a2, uint64_t b1, uint64_t b2)
 #endif
 }
 
-// Equal leading bytes of two big-endian words whose xor is x: 0 to 8.
-inline uint32_t EqualBytes(uint64_t x)
-{
-    return (uint32_t(std::countl_zero(x | 1)) >> 3) + uint32_t(x == 0);
-}
-
 // When the last insertion replaced node m, the string at r, one byte further on,
 // equals m + 1's in bytes 0 to 16 (in-tree strings never change). If byte 17 is equal
 // too, the walk would end at m + 1, as strings in a tree are unique: r takes its place
@@ -239,9 +233,10 @@ void InsertNode(Dictionary& d, uint32_t r)
         const bool greater = Greater(key1, key2, other1, other2);
         side = greater ? kRight : kLeft;
         next = greater ? rightChild : leftChild;
-        // The match length i: the offset of the first difference.
-        const uint32_t equal1 = EqualBytes(x1);
-        const uint32_t i = 1 + equal1 + (EqualBytes(x2) & (0u - (equal1 >> 3)));
+        // The match length i: the offset of the first difference, in the first word that
+        // has one (x | 1 counts the same whole bytes as x when x is not 0).
+        const uint64_t differing = x1 != 0 ? x1 : x2;
+        const uint32_t i = (x1 != 0 ? 1 : 9) + (uint32_t(std::countl_zero(differing | 1)) >> 3);
         const bool longer = i > matchLength;
         matchPosition = longer ? p : matchPosition;
         matchLength = longer ? i : matchLength;
