@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Cells of one pixel's errors: red, green, blue and an unused fourth.
+constexpr ptrdiff_t kCellInts = 4;
+
+} // namespace
+
 int TDitherEngine::MapPixel(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen)
 {
     const int index = lookup_.FindColor(red, green, blue, chosen);
@@ -33,8 +44,9 @@ TErrorDiffusionDitherer::TErrorDiffusionDitherer(int width, TColorLookup& lookup
     for (const TDiffusionWeight& w : weights_) {
         rowsBelow = std::max(rowsBelow, w.row);
         guard_ = std::max(guard_, std::abs(w.offset));
+        narrow_ = narrow_ && std::abs(w.weight) <= 128;
     }
-    rowCells_ = (size_t(std::max(width, 0)) + 2 * size_t(guard_)) * 3;
+    rowCells_ = (size_t(std::max(width, 0)) + 2 * size_t(guard_)) * kCellInts;
     cells_.assign(rowCells_ * (size_t(rowsBelow) + 1), 0);
     for (int r = 0; r <= rowsBelow; ++r)
         rows_.push_back(cells_.data() + size_t(r) * rowCells_);
@@ -44,8 +56,12 @@ TErrorDiffusionDitherer::TErrorDiffusionDitherer(int width, TColorLookup& lookup
 void TErrorDiffusionDitherer::AimShares()
 {
     shares_.clear();
-    for (const TDiffusionWeight& w : weights_)
-        shares_.push_back({(rows_[size_t(w.row)] - rows_[0]) + ptrdiff_t(w.offset) * Direction() * 3, w.weight});
+    for (const TDiffusionWeight& w : weights_) {
+        Share& share = shares_.emplace_back();
+        share.delta = (rows_[size_t(w.row)] - rows_[0]) + ptrdiff_t(w.offset) * Direction() * kCellInts;
+        share.weight = w.weight;
+        std::fill(std::begin(share.lanes), std::end(share.lanes), int16_t(w.weight));
+    }
 }
 
 namespace {
@@ -72,8 +88,8 @@ inline int Correction(int a, int d)
 template <class LookupType>
 [[gnu::always_inline]] inline int TErrorDiffusionDitherer::Diffuse(LookupType& lookup, int divisor, int32_t* walked,
                                                                    const Share* shares, size_t shareCount,
-                                                                   uint8_t red, uint8_t green, uint8_t blue,
-                                                                   TPaletteEntry& chosen)
+                                                                   bool narrow, uint8_t red, uint8_t green,
+                                                                   uint8_t blue, TPaletteEntry& chosen)
 {
     // Spelled out per channel: a loop here kept the values in memory.
     const int wanted[3] = {std::clamp(red + Correction(walked[0], divisor), 0, 255),
@@ -85,6 +101,22 @@ template <class LookupType>
     const int error[3] = {wanted[0] - c.red, wanted[1] - c.green, wanted[2] - c.blue};
     if (error[0] == 0 && error[1] == 0 && error[2] == 0)
         return index;
+#ifdef __SSE2__
+    if (narrow) {
+        // Products in 16 bits, widened to 32 with their sign; the fourth lane adds 0.
+        const __m128i errors = _mm_setr_epi16(int16_t(error[0]), int16_t(error[1]), int16_t(error[2]), 0, 0, 0, 0, 0);
+        for (size_t k = 0; k < shareCount; ++k) {
+            const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(shares[k].lanes));
+            const __m128i product = _mm_mullo_epi16(errors, weights);
+            const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(product, product), 16);
+            auto* target = reinterpret_cast<__m128i*>(walked + shares[k].delta);
+            _mm_storeu_si128(target, _mm_add_epi32(_mm_loadu_si128(target), wide));
+        }
+        return index;
+    }
+#else
+    (void)narrow;
+#endif
     for (size_t k = 0; k < shareCount; ++k) {
         const int weight = shares[k].weight;
         int32_t* target = walked + shares[k].delta;
@@ -108,20 +140,22 @@ void TErrorDiffusionDitherer::DiffuseRow(LookupType& lookup, const uint8_t* in, 
         return;
     }
     const int divisor = divisor_, width = Width(), step = Direction();
-    int32_t* const cells = rows_[0] + ptrdiff_t(guard_) * 3;
+    const bool narrow = narrow_;
+    int32_t* const cells = rows_[0] + ptrdiff_t(guard_) * kCellInts;
     TPaletteEntry chosen;
     int x = Column();
     for (; x >= 0 && x < width; x += step) {
         const uint8_t* p = in + 3 * size_t(x);
-        out[x] = uint8_t(Diffuse(lookup, divisor, cells + ptrdiff_t(x) * 3, shares, count, p[2], p[1], p[0], chosen));
+        out[x] = uint8_t(Diffuse(lookup, divisor, cells + ptrdiff_t(x) * kCellInts, shares, count, narrow, p[2], p[1],
+                                 p[0], chosen));
     }
     SetColumn(x);
 }
 
 int TErrorDiffusionDitherer::MapPixel(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen)
 {
-    const int index = Diffuse(Lookup(), divisor_, rows_[0] + ptrdiff_t(Column() + guard_) * 3,
-                              shares_.data(), shares_.size(), red, green, blue, chosen);
+    const int index = Diffuse(Lookup(), divisor_, rows_[0] + ptrdiff_t(Column() + guard_) * kCellInts,
+                              shares_.data(), shares_.size(), narrow_, red, green, blue, chosen);
     StepColumn();
     return index;
 }

@@ -63,7 +63,9 @@ struct TDiffusionWeight {
 
 // Error diffusion by a table of weights that sum to the divisor. Errors are kept
 // multiplied by their weights; a pixel is corrected by (a + divisor / 2) / divisor,
-// truncated toward zero, only when it is read. Each channel diffuses on its own.
+// truncated toward zero, only when it is read. Each channel diffuses on its own; a
+// pixel's errors take four cells (the fourth stays 0), so that one share is one
+// vector added to memory.
 class TErrorDiffusionDitherer : public TDitherEngine {
 public:
     TErrorDiffusionDitherer(int width, TColorLookup& lookup, std::span<const TDiffusionWeight> weights,
@@ -76,7 +78,7 @@ private:
     struct Share;
     template <class LookupType>
     static int Diffuse(LookupType& lookup, int divisor, int32_t* walked, const Share* shares, size_t shareCount,
-                       uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen);
+                       bool narrow, uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen);
     template <class LookupType>
     void DiffuseRow(LookupType& lookup, const uint8_t* in, uint8_t* out);
     void AimShares();
@@ -84,13 +86,15 @@ private:
     struct Share {
         ptrdiff_t delta = 0; // from the current cell of the walked row, for this row's walk
         int weight = 0;
+        alignas(16) int16_t lanes[8] = {}; // the weight in each lane, for vector products
     };
     std::vector<TDiffusionWeight> weights_;
     std::vector<Share> shares_;
     int divisor_;
-    int guard_ = 0; // cells beyond each edge that take the shares falling off the picture
+    bool narrow_ = true; // every weight times an error (-255..255) fits 16 bits
+    int guard_ = 0; // pixels beyond each edge that take the shares falling off the picture
     size_t rowCells_ = 0;
-    std::vector<int32_t> cells_;  // every error row, three channels interleaved
+    std::vector<int32_t> cells_;  // every error row, kCellInts per pixel
     std::vector<int32_t*> rows_;  // into cells_; rows_[0] is the walked row
 };
 
