@@ -1,6 +1,9 @@
 #include "common/TestSupport.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +18,17 @@ QString TestDataPath(const QString& name)
 {
     const QString path = QStringLiteral(QUILL_TESTDATA_DIR "/") + name;
     return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
+}
+
+QByteArray FlatPngBase64(int width, int height, unsigned rgb)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(rgb));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64();
 }
 
 QByteArray ReadFileBytes(const QString& path)

@@ -16,4 +16,6 @@ QString TestDataPath(const QString& name);
     } while (0)
 
 QByteArray ReadFileBytes(const QString& path);
+// A PNG of one flat colour, base64-encoded as a book's binary holds it.
+QByteArray FlatPngBase64(int width, int height, unsigned rgb);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);

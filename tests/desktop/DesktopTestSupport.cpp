@@ -20,13 +20,7 @@ constexpr QEvent::Type kProbeEvent = QEvent::Type(QEvent::User + 50);
 
 QByteArray CoverPng()
 {
-    QImage image(120, 160, QImage::Format_RGB32);
-    image.fill(Qt::darkGray);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toBase64();
+    return FlatPngBase64(120, 160, 0x808080);
 }
 
 } // namespace

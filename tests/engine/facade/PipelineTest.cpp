@@ -33,13 +33,7 @@ struct BookOptions {
 // A black 300 x 400 PNG, base64.
 QByteArray CoverPng()
 {
-    QImage image(300, 400, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toBase64();
+    return FlatPngBase64(300, 400, 0x000000);
 }
 
 // Three sections; the second holds two subsections.
