@@ -162,26 +162,23 @@ void BM_RichTextPlaceWithoutPainting(benchmark::State& state)
 }
 BENCHMARK(BM_RichTextPlaceWithoutPainting)->Unit(benchmark::kMillisecond);
 
-// A table of rows rows and three columns of short text, over many pages: the time a
-// page takes must not grow with the length of the table.
-void BM_RichTextLongTable(benchmark::State& state)
+// A document of one font and one paragraph style, for the long-content benchmarks.
+TReportRichView& PlainBook(Book& book, const TParaInfo& para)
 {
-    Book book;
     TFontInfo plain;
     plain.FontName = QStringLiteral("Liberation Serif");
     plain.Size = 12;
     book.style.TextStyles.Add(plain);
-    book.style.ParaStyles.Add(TParaInfo());
+    book.style.ParaStyles.Add(para);
     TReportRichView& doc = book.report.RichView();
     doc.SetStyle(&book.style);
     doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 20;
-    const int rows = int(state.range(0));
-    auto table = std::make_unique<TRVTableItemInfo>(rows, 3);
-    table->CellBorderWidth = 1;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < 3; ++c)
-            table->Cells(r, c)->AddNL(QStringLiteral("row %1, column %2").arg(r).arg(c), 0, 0);
-    doc.AddItem(QString(), std::move(table));
+    return doc;
+}
+
+// Paginates and draws the whole book (monochrome) per iteration; counts pages per second.
+void PaginateAndDrawAll(benchmark::State& state, Book& book)
+{
     QImage image(kPageWidth, kPageHeight, QImage::Format_RGB888);
     int pages = 0;
     for (auto _ : state) {
@@ -192,6 +189,22 @@ void BM_RichTextLongTable(benchmark::State& state)
     state.counters["pages_per_second"] =
         benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// A table of rows rows and three columns of short text, over many pages: the time a
+// page takes must not grow with the length of the table.
+void BM_RichTextLongTable(benchmark::State& state)
+{
+    Book book;
+    TReportRichView& doc = PlainBook(book, TParaInfo());
+    const int rows = int(state.range(0));
+    auto table = std::make_unique<TRVTableItemInfo>(rows, 3);
+    table->CellBorderWidth = 1;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 3; ++c)
+            table->Cells(r, c)->AddNL(QStringLiteral("row %1, column %2").arg(r).arg(c), 0, 0);
+    doc.AddItem(QString(), std::move(table));
+    PaginateAndDrawAll(state, book);
+}
 BENCHMARK(BM_RichTextLongTable)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // One justified paragraph of words words running over many pages: a page should take
@@ -199,30 +212,15 @@ BENCHMARK(BM_RichTextLongTable)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisec
 void BM_RichTextLongParagraph(benchmark::State& state)
 {
     Book book;
-    TFontInfo plain;
-    plain.FontName = QStringLiteral("Liberation Serif");
-    plain.Size = 12;
-    book.style.TextStyles.Add(plain);
     TParaInfo text;
     text.Alignment = rvaJustify;
-    book.style.ParaStyles.Add(text);
-    TReportRichView& doc = book.report.RichView();
-    doc.SetStyle(&book.style);
-    doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 20;
+    TReportRichView& doc = PlainBook(book, text);
     QRandomGenerator random(7);
     QString paragraph;
     for (int w = 0; w < state.range(0); ++w)
         paragraph += Word(random) + QLatin1Char(' ');
     doc.AddNL(paragraph, 0, 0);
-    QImage image(kPageWidth, kPageHeight, QImage::Format_RGB888);
-    int pages = 0;
-    for (auto _ : state) {
-        pages = Paginate(book.report);
-        DrawAll(book.report, image, TRVTextQuality::Monochrome);
-    }
-    state.counters["pages"] = pages;
-    state.counters["pages_per_second"] =
-        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    PaginateAndDrawAll(state, book);
 }
 BENCHMARK(BM_RichTextLongParagraph)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
