@@ -62,6 +62,9 @@ void TErrorDiffusionDitherer::AimShares()
         share.weight = w.weight;
         std::fill(std::begin(share.lanes), std::end(share.lanes), int16_t(w.weight));
     }
+    // Each share has a cell of its own, so their order is free: equal weights side by
+    // side let one product serve them all.
+    std::stable_sort(shares_.begin(), shares_.end(), [](const Share& a, const Share& b) { return a.weight < b.weight; });
 }
 
 namespace {
@@ -105,10 +108,13 @@ template <class LookupType>
     if (narrow) {
         // Products in 16 bits, widened to 32 with their sign; the fourth lane adds 0.
         const __m128i errors = _mm_setr_epi16(int16_t(error[0]), int16_t(error[1]), int16_t(error[2]), 0, 0, 0, 0, 0);
+        __m128i wide = _mm_setzero_si128();
         for (size_t k = 0; k < shareCount; ++k) {
-            const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(shares[k].lanes));
-            const __m128i product = _mm_mullo_epi16(errors, weights);
-            const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(product, product), 16);
+            if (k == 0 || shares[k].weight != shares[k - 1].weight) {
+                const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(shares[k].lanes));
+                const __m128i product = _mm_mullo_epi16(errors, weights);
+                wide = _mm_srai_epi32(_mm_unpacklo_epi16(product, product), 16);
+            }
             auto* target = reinterpret_cast<__m128i*>(walked + shares[k].delta);
             _mm_storeu_si128(target, _mm_add_epi32(_mm_loadu_si128(target), wide));
         }
