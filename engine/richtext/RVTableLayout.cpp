@@ -142,7 +142,7 @@ struct TRVTableLayout::Cell {
     const TRVTableCellData* data = nullptr;
     std::vector<std::unique_ptr<TRVParagraphLayout>> paras;
     std::vector<int> paraTop; // from the content top
-    int minWidth = 0, maxWidth = 0, contentHeight = 0;
+    int minWidth = 0, maxWidth = 0, contentHeight = 0, boxContentHeight = 0;
     QRect box;                // outer box, cell border included
     int contentX = 0, contentTop = 0;
     int drawTop = 0, drawBottom = 0; // what it draws, box and lines, from top to bottom
@@ -262,7 +262,10 @@ void TRVTableLayout::Measure(const TRVFontCache& fonts, int availableWidth)
             cell->paraTop.push_back(y);
             y += para->Height() + para->SpaceAfter();
         }
-        cell->contentHeight = std::max(y, std::clamp(cell->data->BestHeight, 0, kMaxLength));
+        cell->contentHeight = y;
+        // BestHeight is the least height of the content box; content shorter than
+        // that is placed in it by the cell's vertical alignment.
+        cell->boxContentHeight = std::max(y, std::clamp(cell->data->BestHeight, 0, kMaxLength));
     }
 
     rowH_.assign(size_t(rows), 0);
@@ -271,7 +274,7 @@ void TRVTableLayout::Measure(const TRVFontCache& fonts, int availableWidth)
         order.push_back(cell.get());
     std::stable_sort(order.begin(), order.end(), [](Cell* a, Cell* b) { return a->rowSpan < b->rowSpan; });
     for (Cell* cell : order) {
-        const int need = cell->contentHeight + f.cellFrame();
+        const int need = cell->boxContentHeight + f.cellFrame();
         const int have = Span(rowH_, cell->row, cell->rowSpan, f.cellVSpacing);
         if (need > have)
             rowH_[size_t(cell->row + cell->rowSpan - 1)] += need - have;

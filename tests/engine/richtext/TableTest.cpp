@@ -106,6 +106,28 @@ TEST(Tables, MergedCellSpansItsColumnsAndRows)
     EXPECT_GT(col2, 150); // the merged cell is two of three columns wide
 }
 
+// A cell's BestHeight is the least height of its box; the vertical alignment
+// places shorter content inside it.
+TEST(Tables, VerticalAlignmentPlacesContentInTheBestHeight)
+{
+    const int best = 200;
+    const auto topOf = [&](TRVCellVAlign align) {
+        TestReport t;
+        auto table = GridTable(1, 1);
+        table->Cells(0, 0)->BestHeight = best;
+        table->Cells(0, 0)->VAlign = align;
+        table->Cells(0, 0)->AddNL("x", 0, 0);
+        t.doc().AddItem("", std::move(table));
+        t.paginate(300, {1000});
+        const TRVRecordingCanvas canvas = t.drawAll(1000);
+        return canvas.TextCalls().at(0).Box.top();
+    };
+    const int top = topOf(rvcTop), middle = topOf(rvcMiddle), bottom = topOf(rvcBottom);
+    const int spare = best - TestReport().lineHeight();
+    EXPECT_NEAR(middle - top, spare / 2, 1);
+    EXPECT_NEAR(bottom - top, spare, 1);
+}
+
 TEST(Tables, AOneRowTableTallerThanAPageSplitsAtLineBoundaries)
 {
     TestReport t;
