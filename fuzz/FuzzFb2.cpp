@@ -43,10 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EQuillError&) {
     }
 
-    // Small pages keep the pictures small; the walk is the same.
+    // Small pages keep the pictures small; the walk is the same. Hyphenation is off
+    // by default and would leave the hyphenator unfuzzed.
     TBookScheme scheme;
     scheme.PageWidth = 160;
     scheme.PageHeight = 200;
+    for (TStyleParamsItem& style : scheme.Styles)
+        style.Hyphenation = true;
     TRVStyle sheet;
     TReportRichView document;
     document.SetStyle(&sheet);

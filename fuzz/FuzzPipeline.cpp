@@ -6,6 +6,8 @@
 #include "engine/facade/QuillConvertor.h"
 #include "platform/Errors.h"
 
+#include <QFile>
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
@@ -35,11 +37,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scheme.TOCLevels = int(size / 72 % 4);
     if (scheme.PageRotate != 0)
         scheme.PageHeight = 256; // the turned page's width must pack at 1 bit per pixel
+    const bool hyphenate = size / 144 % 2 != 0;
+    const bool keep = size / 288 % 2 != 0;
+    for (TStyleParamsItem& style : scheme.Styles) {
+        style.Hyphenation = hyphenate;
+        style.KeepLines = keep;
+        style.KeepNext = keep;
+        if (size / 576 % 2 != 0)
+            style.Alignment = 3; // justified
+    }
+    scheme.Styles[TStyleKind::SectionTitle].PageBreak = size / 1152 % 2 != 0;
     try {
         convertor.LoadBook(path);
         convertor.Convert();
-        if (convertor.PageCount > 0)
-            convertor.SaveWolf(FuzzDir() + QStringLiteral("book.wol"));
+        if (convertor.PageCount > 0) {
+            const QString wolf = FuzzDir() + QStringLiteral("book.wol");
+            QFile::remove(wolf);
+            convertor.SaveWolf(wolf);
+            // The device's page is the turned one when the scheme turns pages.
+            const bool turned = scheme.PageRotate != 0;
+            CheckWolfFile(wolf, convertor.PageCount, turned ? scheme.PageHeight : scheme.PageWidth,
+                          turned ? scheme.PageWidth : scheme.PageHeight);
+        }
     } catch (const EQuillError&) {
     }
     return 0;

@@ -10,6 +10,8 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramDir.h"
 
+#include <QFile>
+
 #include <memory>
 
 namespace {
@@ -50,11 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scheme.SaveToFile(name);
     } catch (const EQuillError&) {
     }
+    const QString wolf = FuzzDir() + QStringLiteral("book.wol");
+    QFile::remove(wolf);
     try {
         convertor->LoadScheme(name);
         convertor->Convert();
-        convertor->SaveWolf(FuzzDir() + QStringLiteral("book.wol"));
+        convertor->SaveWolf(wolf);
     } catch (const EQuillError&) {
+        return 0;
     }
+    const TBookScheme& s = convertor->Scheme;
+    const bool turned = s.PageRotate != 0;
+    CheckWolfFile(wolf, convertor->PageCount, turned ? s.PageHeight : s.PageWidth,
+                  turned ? s.PageWidth : s.PageHeight);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "common/WolfReader.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -52,4 +55,23 @@ QString FuzzFile(const QString& name, const uint8_t* data, size_t size)
         std::abort();
     }
     return path;
+}
+
+void CheckWolfFile(const QString& path, int pageCount, int pageWidth, int pageHeight)
+{
+    const auto fail = [&](const std::string& what) {
+        std::fprintf(stderr, "fuzz: %s: %s\n", qPrintable(path), what.c_str());
+        std::abort();
+    };
+    try {
+        const WolfFile wolf = ReadWolfFile(path);
+        if (wolf.pages.size() != size_t(pageCount))
+            fail("holds " + std::to_string(wolf.pages.size()) + " pages, not " + std::to_string(pageCount));
+        for (const WolfPage& page : wolf.pages)
+            if (page.width != pageWidth || page.height != pageHeight || page.image.width != pageWidth
+                || page.image.height != pageHeight)
+                fail("a page is " + std::to_string(page.width) + " x " + std::to_string(page.height));
+    } catch (const WolfFormatError& e) {
+        fail(e.what());
+    }
 }

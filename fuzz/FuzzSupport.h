@@ -20,3 +20,8 @@ QByteArray FuzzBytes(const uint8_t* data, size_t size);
 
 // Writes the input to FuzzDir() + name and answers the full path.
 QString FuzzFile(const QString& name, const uint8_t* data, size_t size);
+
+// Reads a saved Wolf file back as a device would (every section, every page image
+// decompressed) and aborts, so the fuzzer keeps the input, when the file is
+// malformed or holds another number of pages or other page sizes than were made.
+void CheckWolfFile(const QString& path, int pageCount, int pageWidth, int pageHeight);
