@@ -44,12 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)ini.ReadInteger("BookParams", "PageWidth", 600);
         (void)ini.ReadBool("SectionText", "Hyphenation", true);
         (void)ini.SectionHasKeys("BookParams");
+        // Any value without a line break reads back as it was written, whatever
+        // the file around it holds.
+        const QByteArray value = FuzzBytes(data, size).split('\n').front().split('\r').front().left(2000);
+        ini.WriteString("Fuzz", "Value", value);
+        ini.UpdateFile();
+        if (TIniFile(path).ReadString("Fuzz", "Value", "missing") != value)
+            FuzzFail("the INI value did not read back as written");
+        FuzzFile(name + QStringLiteral(".ini"), data, size);
     }
     try {
+        // A scheme saved and loaded again is the same scheme.
         TBookScheme scheme;
         scheme.LoadFromFile(name);
         (void)TBookScheme::ListSchemes();
         scheme.SaveToFile(name);
+        TBookScheme again;
+        again.LoadFromFile(name);
+        if (!again.IsEqual(scheme))
+            FuzzFail("the scheme changed on its way through its file");
     } catch (const EQuillError&) {
     }
     const QString wolf = FuzzDir() + QStringLiteral("book.wol");

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -57,12 +56,15 @@ QString FuzzFile(const QString& name, const uint8_t* data, size_t size)
     return path;
 }
 
+void FuzzFail(const std::string& what)
+{
+    std::fprintf(stderr, "fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
 void CheckWolfFile(const QString& path, int pageCount, int pageWidth, int pageHeight)
 {
-    const auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "fuzz: %s: %s\n", qPrintable(path), what.c_str());
-        std::abort();
-    };
+    const auto fail = [&](const std::string& what) { FuzzFail(path.toStdString() + ": " + what); };
     try {
         const WolfFile wolf = ReadWolfFile(path);
         if (wolf.pages.size() != size_t(pageCount))

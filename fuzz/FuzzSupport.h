@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Makes the application object (fonts and painting need one) and the scratch
 // folder; call from LLVMFuzzerInitialize.
@@ -20,6 +21,9 @@ QByteArray FuzzBytes(const uint8_t* data, size_t size);
 
 // Writes the input to FuzzDir() + name and answers the full path.
 QString FuzzFile(const QString& name, const uint8_t* data, size_t size);
+
+// Reports a broken promise and aborts, so the fuzzer keeps the input.
+[[noreturn]] void FuzzFail(const std::string& what);
 
 // Reads a saved Wolf file back as a device would (every section, every page image
 // decompressed) and aborts, so the fuzzer keeps the input, when the file is
