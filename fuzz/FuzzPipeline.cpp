@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <cstdint>
+#include <string>
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
@@ -47,17 +50,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             style.Alignment = 3; // justified
     }
     scheme.Styles[TStyleKind::SectionTitle].PageBreak = size / 1152 % 2 != 0;
-    try {
-        convertor.LoadBook(path);
+
+    // Progress stays within 0..100, and a cancel answered to any report leaves a
+    // converter that loads, converts and saves the book cleanly afterwards.
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    const int cancelAt = int(hash % 16); // the report that answers Cancel; 0 never
+    int reports = 0;
+    convertor.OnProgress = [&](const QString&, int percent, bool& cancel) {
+        if (percent < 0 || percent > 100)
+            FuzzFail("progress of " + std::to_string(percent) + "%");
+        cancel = ++reports == cancelAt;
+    };
+    const auto run = [&] {
+        if (!convertor.IsBookLoaded())
+            convertor.LoadBook(path);
         convertor.Convert();
-        if (convertor.PageCount > 0) {
-            const QString wolf = FuzzDir() + QStringLiteral("book.wol");
-            QFile::remove(wolf);
-            convertor.SaveWolf(wolf);
-            // The device's page is the turned one when the scheme turns pages.
-            const bool turned = scheme.PageRotate != 0;
-            CheckWolfFile(wolf, convertor.PageCount, turned ? scheme.PageHeight : scheme.PageWidth,
-                          turned ? scheme.PageWidth : scheme.PageHeight);
+        if (convertor.PageCount <= 0)
+            return;
+        const QString wolf = FuzzDir() + QStringLiteral("book.wol");
+        QFile::remove(wolf);
+        convertor.SaveWolf(wolf);
+        // The device's page is the turned one when the scheme turns pages.
+        const bool turned = scheme.PageRotate != 0;
+        CheckWolfFile(wolf, convertor.PageCount, turned ? scheme.PageHeight : scheme.PageWidth,
+                      turned ? scheme.PageWidth : scheme.PageHeight);
+    };
+    try {
+        run();
+    } catch (const EUserBreak&) {
+        try {
+            run();
+        } catch (const EQuillError&) {
         }
     } catch (const EQuillError&) {
     }
