@@ -32,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TQuillConvertor convertor;
     try {
         convertor.LoadBook(path);
-        (void)convertor.GetDefaultWolName();
         (void)convertor.GetBookTitle();
     } catch (const EQuillError&) {
     }
+    // The default Wolf name of a book from an archive never reaches into a folder.
+    const QString wolf = convertor.GetDefaultWolName();
+    if (wolf.contains(QLatin1Char('/')) || wolf.contains(QLatin1Char('\\')))
+        FuzzFail("default Wolf name " + wolf.toStdString());
     return 0;
 }
