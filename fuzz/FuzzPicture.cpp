@@ -1,4 +1,5 @@
-// Bytes as a PNG picture: decoded, then fitted and reduced as a book picture is.
+// Bytes as a picture (PNG or JPEG, whichever decoder QUILL_FUZZ_DECODE names):
+// decoded, then fitted and reduced as a book picture is.
 
 #include "FuzzSupport.h"
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TBitmap picture;
     try {
-        picture = DecodePng(FuzzBytes(data, size));
+        picture = QUILL_FUZZ_DECODE(FuzzBytes(data, size));
     } catch (const EPictureError&) {
         return 0;
     }
