@@ -23,7 +23,7 @@ bool IsSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0); }
 
 TRVParagraphLayout::TRVParagraphLayout(const TCustomRVData& data, int firstItem, int endItem,
                                        const TParaInfo& para)
-    : data_(data), firstItem_(firstItem), endItem_(endItem), para_(para)
+    : data_(data), firstItem_(firstItem), para_(para)
 {
     int pos = 0;
     int lastStyle = -1;

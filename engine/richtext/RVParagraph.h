@@ -113,7 +113,6 @@ private:
 
     const TCustomRVData& data_;
     int firstItem_;
-    int endItem_;
     TParaInfo para_;
     int spaceBefore_ = 0;
     int spaceAfter_ = 0;

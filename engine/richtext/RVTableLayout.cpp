@@ -149,7 +149,7 @@ struct TRVTableLayout::Cell {
 };
 
 TRVTableLayout::TRVTableLayout(const TRVTableItemInfo& table, const TRVStyle* style)
-    : table_(table), style_(style)
+    : table_(table)
 {
     for (int r = 0; r < table.RowCount(); ++r)
         for (int c = 0; c < table.ColCount(); ++c) {

@@ -48,7 +48,6 @@ private:
                  const TRVBorderSides& sides) const;
 
     const TRVTableItemInfo& table_;
-    const TRVStyle* style_;
     std::vector<std::unique_ptr<Cell>> cells_;
     std::vector<int> colX_;     // left of each column's box
     std::vector<int> colW_;     // box width of each column
