@@ -27,10 +27,8 @@ void FuzzInit(int* argc, char*** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     application = new QGuiApplication(*argc, *argv);
     scratch = std::make_unique<QTemporaryDir>();
-    if (!scratch->isValid()) {
-        std::fprintf(stderr, "fuzz: cannot create a scratch folder\n");
-        std::abort();
-    }
+    if (!scratch->isValid())
+        FuzzFail("cannot create a scratch folder");
     scratchPath = scratch->path() + QLatin1Char('/');
 }
 
@@ -49,10 +47,8 @@ QString FuzzFile(const QString& name, const uint8_t* data, size_t size)
     const QString path = scratchPath + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
-        std::fprintf(stderr, "fuzz: cannot write %s\n", qPrintable(path));
-        std::abort();
-    }
+        || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        FuzzFail("cannot write " + path.toStdString());
     return path;
 }
 

@@ -33,7 +33,7 @@ cp tests/fixtures/book/*.zip "$seeds/zip/" 2>/dev/null || true
 if [ -d "$testdata" ]; then
   find "$testdata" -maxdepth 1 -name '*.fb2' -size -64k -exec cp {} "$seeds/fb2/" \;
   find "$testdata" -maxdepth 1 -name '*.zip' -size -64k -exec cp {} "$seeds/zip/" \;
-  python3 - "$testdata" "$seeds" <<'PY'
+  command -v python3 >/dev/null && python3 - "$testdata" "$seeds" <<'PY'
 import base64, pathlib, re, sys
 src, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 n = 0
