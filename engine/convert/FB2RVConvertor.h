@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Called with the number of section elements finished so far: once per finished
@@ -113,6 +114,8 @@ protected:
     void ProcessParagraph(XmlNode paragraph);
     void ProcessInline(XmlNode element);
     void ProcessTextNode(XmlNode text);
+    // Appends the paragraph's text waiting in PendingText, if any.
+    void FlushText();
     void ProcessEmptyLine(XmlNode emptyLine);
     void ProcessImage(XmlNode image);
     void ProcessLink(XmlNode link);
@@ -180,6 +183,15 @@ protected:
     int32_t CenterParaNo = -1;
     std::array<TStyleCacheRec, StyleKindCount> StyleCache;
     bool ParagraphStarted = false;
+    // The paragraph's last text node, held back until it is known whether the
+    // paragraph ends with it (its trailing space is then dropped).
+    struct TPendingText {
+        QString Text;
+        int32_t Font = -1;
+        int32_t Para = -1;
+        bool Hyphenate = false;
+    };
+    std::optional<TPendingText> PendingText;
     bool PageBreakPending = false; // the next text item appended gets a page break before it
     int32_t SectionsDone = 0;
     TSectionProgressEvent OnProgress;
@@ -208,10 +220,14 @@ protected:
     // One footnote table for the link's note, appended to the main document.
     void EmitNote(XmlNode link, XmlNode note);
     // Makes CurrentData each cell fill() asks for, then appends the table to owner
-    // and makes owner current again, also when an error passes.
+    // and makes the part current again that was current before, also when an error
+    // passes.
     template <class Fill>
     void FillTable(std::unique_ptr<TRVTableItemInfo> table, TCustomRVData& owner, Fill fill);
 
+    // Tables met inside a footnote: a cell holds no table, so they follow their
+    // footnote in the main document.
+    TCustomRVData NoteTables;
     int HeadFootHeight = 0; // taken off the page height when fitting pictures
     int WalkDepth = 0;      // open sections and inline elements
     int NoteDepth = 0;      // > 0 while a footnote's content is converted

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,27 @@ int SpanAttribute(XmlNode cell, const QString& name)
     return ok ? value : 1;
 }
 
+// Pretty-printed sources indent and wrap paragraphs: each run of XML whitespace
+// reads as one space. Other spaces (no-break and the like) stay.
+QString CollapseSpaces(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool space = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r') {
+            if (!space)
+                result += QLatin1Char(' ');
+            space = true;
+        } else {
+            result += c;
+            space = false;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 uint8_t ParseAlign(const QString& align)
@@ -67,6 +89,8 @@ void TFB2RVConvertor::Convert(const TFictionBook2& book, TReportRichView& docume
             self.OnProgress = nullptr;
             self.ClearNoteQueue();
             self.CurrentData = self.RichView;
+            self.NoteTables.Clear();
+            self.PendingText.reset();
             self.WalkDepth = 0;
             self.NoteDepth = 0;
         }
@@ -80,7 +104,9 @@ void TFB2RVConvertor::Convert(const TFictionBook2& book, TReportRichView& docume
     document.Clear();
     ResetStyleState();
     ClearNoteQueue();
+    NoteTables.Clear();
     ParagraphStarted = false;
+    PendingText.reset();
     SectionsDone = 0;
     WalkDepth = 0;
     NoteDepth = 0;
@@ -139,7 +165,42 @@ void TFB2RVConvertor::ProcessBody(XmlNode body)
         {"epigraph", &TFB2RVConvertor::ProcessEpigraph},
         {"section", &TFB2RVConvertor::ProcessSection},
     };
-    WalkChildren(body, rules);
+    // Text standing directly in the body is converted as in a section: each run of
+    // it is one section text block, without a title, and notes follow each child.
+    static const TChildRule text[] = {
+        {"p", &TFB2RVConvertor::ProcessParagraph},
+        {"poem", &TFB2RVConvertor::ProcessPoem},
+        {"subtitle", &TFB2RVConvertor::ProcessSubtitle},
+        {"cite", &TFB2RVConvertor::ProcessCite},
+        {"empty-line", &TFB2RVConvertor::ProcessEmptyLine},
+        {"table", &TFB2RVConvertor::ProcessTable},
+    };
+    const auto find = [](const auto& list, const QString& name) {
+        const auto rule = std::find_if(std::begin(list), std::end(list),
+                                       [&name](const TChildRule& r) { return name == QLatin1String(r.Name); });
+        return rule != std::end(list) ? rule : nullptr;
+    };
+    std::optional<TStyleBlock> run;
+    for (XmlNode child = body.FirstChildElement(); child; child = child.NextSiblingElement()) {
+        const QString name = child.NodeName();
+        if (const TChildRule* rule = find(text, name)) {
+            if (!run)
+                run.emplace(*this, TStyleKind::SectionText);
+            (this->*rule->Handler)(child);
+            FlushNotes();
+        } else if (const TChildRule* rule = find(rules, name)) {
+            // A picture stays inside the run; a title, epigraph or section ends it.
+            if (run && rule->Handler != &TFB2RVConvertor::ProcessImage) {
+                run->Leave();
+                run.reset();
+            }
+            (this->*rule->Handler)(child);
+        } else {
+            ProcessUnknown(child);
+        }
+    }
+    if (run)
+        run->Leave();
 }
 
 void TFB2RVConvertor::ProcessSection(XmlNode section)
@@ -289,9 +350,14 @@ void TFB2RVConvertor::ProcessDate(XmlNode date)
 void TFB2RVConvertor::ProcessParagraph(XmlNode paragraph)
 {
     ParagraphStarted = false;
+    PendingText.reset();
     ClearFontStack();
     TFontScope base(*this, &TFB2RVConvertor::PushBaseFont);
     ProcessInline(paragraph);
+    // The paragraph ends without the source's whitespace.
+    if (PendingText && PendingText->Text.endsWith(QLatin1Char(' ')))
+        PendingText->Text.chop(1);
+    FlushText();
 }
 
 void TFB2RVConvertor::ProcessInline(XmlNode element)
@@ -337,17 +403,31 @@ void TFB2RVConvertor::ProcessInline(XmlNode element)
 
 void TFB2RVConvertor::ProcessTextNode(XmlNode text)
 {
-    QString value = text.NodeValue();
+    QString value = CollapseSpaces(text.NodeValue());
+    // No space at the paragraph's start, and none doubled where two nodes meet.
+    if (value.startsWith(QLatin1Char(' '))
+        && (!ParagraphStarted || (PendingText && PendingText->Text.endsWith(QLatin1Char(' ')))))
+        value.remove(0, 1);
     if (value.isEmpty())
         return;
+    FlushText();
     int32_t para = -1;
     if (!ParagraphStarted) {
         para = GetParaStyle();
         ParagraphStarted = true;
     }
-    if (Settings(CurrentStyle()).Hyphenation)
-        value = Hyphenate(value);
-    AddText(value, CurrentFont(), para, 0);
+    PendingText = TPendingText{value, CurrentFont(), para, Settings(CurrentStyle()).Hyphenation};
+}
+
+void TFB2RVConvertor::FlushText()
+{
+    if (!PendingText)
+        return;
+    TPendingText text = std::move(*PendingText);
+    PendingText.reset();
+    if (text.Text.isEmpty())
+        return;
+    AddText(text.Hyphenate ? Hyphenate(text.Text) : text.Text, text.Font, text.Para, 0);
 }
 
 void TFB2RVConvertor::ProcessEmptyLine(XmlNode emptyLine)
@@ -371,11 +451,18 @@ void TFB2RVConvertor::ProcessImage(XmlNode image)
     const int64_t height =
         int64_t(Scheme->PageHeight) - Scheme->MarginTop - Scheme->MarginBottom - int64_t(HeadFootHeight);
     const auto toInt = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max())); };
+    TBitmap picture;
     try {
-        TBitmap picture;
         if (!Book->GetImage(ref, picture, toInt(width), toInt(height), block && Scheme->EnlargeImages,
                             Scheme->BookColors))
             return;
+    } catch (const std::exception&) {
+        return; // a picture that cannot be read or decoded leaves no trace
+    }
+    // The text before an inline picture is not the paragraph's end.
+    if (!block)
+        FlushText();
+    try {
         if (block) {
             CurrentData->AddPicture(QString(), std::move(picture), GetCenterPara());
         } else {
@@ -384,7 +471,7 @@ void TFB2RVConvertor::ProcessImage(XmlNode image)
             ParagraphStarted = true;
         }
     } catch (const std::exception&) {
-        // A picture that cannot be read, decoded or placed leaves no trace.
+        // Nor does one that cannot be placed.
     }
 }
 
@@ -421,14 +508,15 @@ void TFB2RVConvertor::ClearNoteQueue()
 template <class Fill>
 void TFB2RVConvertor::FillTable(std::unique_ptr<TRVTableItemInfo> table, TCustomRVData& owner, Fill fill)
 {
+    TCustomRVData* const current = CurrentData;
     try {
         fill(*table);
     } catch (...) {
-        CurrentData = &owner;
+        CurrentData = current;
         owner.AddItem(QString(), std::move(table));
         throw;
     }
-    CurrentData = &owner;
+    CurrentData = current;
     owner.AddItem(QString(), std::move(table));
 }
 
@@ -471,7 +559,11 @@ void TFB2RVConvertor::EmitNote(XmlNode link, XmlNode note)
         {"empty-line", &TFB2RVConvertor::ProcessEmptyLine},
         {"table", &TFB2RVConvertor::ProcessTable},
     };
-    const QString label = link.TextContent();
+    QString label = CollapseSpaces(link.TextContent());
+    if (label.startsWith(QLatin1Char(' ')))
+        label.remove(0, 1);
+    if (label.endsWith(QLatin1Char(' ')))
+        label.chop(1);
     const int columns = Scheme->CopyHRefLink && !label.isEmpty() ? 2 : 1;
 
     TStyleBlock block(*this, TStyleKind::Footnote);
@@ -487,7 +579,7 @@ void TFB2RVConvertor::EmitNote(XmlNode link, XmlNode note)
     table->CellPadding = 2;
     table->CellVSpacing = 0;
     table->CellHSpacing = 0;
-    FillTable(std::move(table), *RichView, [&](TRVTableItemInfo& t) {
+    const auto fill = [&](TRVTableItemInfo& t) {
         t.Cells(0, 0)->BestWidth = -100;
         t.Cells(0, 0)->Clear();
         if (columns == 2) {
@@ -506,7 +598,14 @@ void TFB2RVConvertor::EmitNote(XmlNode link, XmlNode note)
             WalkChildren(note, rules);
         else
             ProcessParagraph(note);
-    });
+    };
+    try {
+        FillTable(std::move(table), *RichView, fill);
+    } catch (...) {
+        RichView->TakeItemsFrom(NoteTables);
+        throw;
+    }
+    RichView->TakeItemsFrom(NoteTables);
     block.Leave();
 }
 
@@ -535,8 +634,10 @@ void TFB2RVConvertor::ProcessTable(XmlNode table)
     const QString rowSpanName = QStringLiteral("rowspan");
     const QString colSpanName = QStringLiteral("colspan");
     const QString alignName = QStringLiteral("align");
-    // The table stays in the document part it was met in (a footnote's cell too).
-    FillTable(std::move(item), *CurrentData, [&](TRVTableItemInfo& t) {
+    // A table stays in the document part it was met in; one inside a footnote
+    // follows the footnote, since a cell holds no table.
+    TCustomRVData& owner = NoteDepth > 0 ? NoteTables : *CurrentData;
+    FillTable(std::move(item), owner, [&](TRVTableItemInfo& t) {
         int i = 0;
         for (XmlNode row = table.FirstChildElement(tr); row && i < rows; row = row.NextSiblingElement(tr), ++i) {
             const QString rowAlign = TXML::GetAttribute(row, alignName);

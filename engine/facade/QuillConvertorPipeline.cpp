@@ -57,6 +57,9 @@ void TQuillConvertor::ConvertProgress(int32_t sectionsDone)
 
 void TQuillConvertor::CheckSaveSetup() const
 {
+    // Converted, but into nothing: converting again would not help.
+    if (!surface_.isNull() && ReportHelper.RichView().ItemCount() == 0)
+        throw EQuillError(QStringLiteral("The book has no text to lay out."));
     if (PageCount <= 0 || surface_.isNull())
         throw EQuillError(QStringLiteral("There are no formatted pages to save: convert the book first."));
     if (Scheme.BookColors != 1 && Scheme.BookColors != 2)

@@ -248,8 +248,15 @@ struct TRVReportHelper::Impl {
                     break; // not one line fits: try a fresh page
                 end = std::max(end, table.FirstUndrawnBottom(cursor.prevEnd));
             }
+            // A row that would show only its borders here moves whole to the next page.
+            int rowEnd = end;
+            int rowTop = 0;
+            const bool cut = table.CutBeforeRow(start, cursor.prevEnd, rowEnd, rowTop)
+                             && table.DrawsLine(cursor.prevEnd, rowEnd);
+            if (cut)
+                end = rowEnd;
             page.fragments.push_back({int(cursor.block), start, end, cursor.prevEnd, y + before});
-            cursor.line = table.NextStart(end);
+            cursor.line = cut ? std::min(rowTop, table.NextStart(end)) : table.NextStart(end);
             cursor.prevEnd = end;
             empty = false;
             full = true;

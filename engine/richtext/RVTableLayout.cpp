@@ -363,6 +363,23 @@ int TRVTableLayout::RowAt(int y) const
     return row;
 }
 
+bool TRVTableLayout::CutBeforeRow(int start, int prevEnd, int& end, int& rowTop) const
+{
+    if (rowY_.empty() || end <= start)
+        return false;
+    const int row = RowAt(end - 1);
+    const int top = rowY_[size_t(row)];
+    if (top <= start || top + rowH_[size_t(row)] <= end)
+        return false; // the window's first row, or a row it holds whole
+    // Rows with a negative spacing share their border: the row above keeps it.
+    const int cut = std::min(end, top + std::max(0, -FrameOf(table_).cellVSpacing));
+    if (DrawsLine(std::max(prevEnd, cut), end))
+        return false; // the row shows a line here
+    end = cut;
+    rowTop = top;
+    return true;
+}
+
 void TRVTableLayout::DrawBox(const TRVDrawContext& ctx, const QRect& box, int width, const QColor& colour,
                              const TRVBorderSides& sides) const
 {

@@ -34,6 +34,11 @@ public:
     int FirstUndrawnBottom(int prevEnd) const;
     // The row at height y (for page positions).
     int RowAt(int y) const;
+    // When the window [start, end) reaches into a row below its first one without
+    // showing a line of that row, the row belongs wholly to the next window: end is
+    // moved up to the row's top (keeping the border it shares with the row above)
+    // and rowTop is where the next window starts. Answers whether it cut.
+    bool CutBeforeRow(int start, int prevEnd, int& end, int& rowTop) const;
 
     // Draws the window [start, end) with its top-left corner at origin; lines
     // already drawn by a window ending at prevEnd are left out. clip bounds it all.

@@ -310,7 +310,7 @@ TEST_F(FB2RVElements, CheckpointsNameTitlesUpToTheContentsDepth)
              "</section>");
     const Lines expected = {
         "P(SectionTitle) SectionTitle 'Один' #Один@1",
-        "P(SectionTitle) SectionTitle 'Two  ' #Two words@2",
+        "P(SectionTitle) SectionTitle 'Two ' #Two words@2",
         "+ SectionTitle+i 'words'",
         "P(SectionTitle) SectionTitle 'Three'", // level 3: not in the contents
         "P(SectionText) SectionText 'deep'",
@@ -372,7 +372,6 @@ TEST_F(FB2RVElements, ParagraphTextAndDroppedElements)
              "<p><image l:href=\"#none\"/>after</p>"
              "<subtitle>S</subtitle><poem><stanza><v>молоко</v></stanza></poem>tail</section>");
     const Lines expected = {
-        "P(SectionText) SectionText ' '",
         "P(SectionText) SectionText 'after'",
         "P(Subtitle) Subtitle 'S' !break",
         "P(Verse) Verse '" + Utf8(Hyphenate(QStringLiteral("молоко"))) + "'",
@@ -380,6 +379,84 @@ TEST_F(FB2RVElements, ParagraphTextAndDroppedElements)
     EXPECT_EQ(Convert(), expected);
     EXPECT_NE(expected.back().find('~'), std::string::npos);
     EXPECT_EQ(conv.dropped, (std::vector<std::string>{"Section", "P"}));
+}
+
+struct SpaceCase {
+    const char* name;
+    std::string paragraph;
+    Lines items;
+};
+
+class FB2RVSourceSpaces : public FB2RVElements, public testing::WithParamInterface<SpaceCase> {};
+
+// Whitespace of a pretty-printed source reads as single spaces inside a paragraph.
+TEST_P(FB2RVSourceSpaces, CollapseInParagraphs)
+{
+    LoadBody("<section>" + GetParam().paragraph + "<p>next</p></section>");
+    Lines expected = GetParam().items;
+    expected.push_back("P(SectionText) SectionText 'next'");
+    EXPECT_EQ(Convert(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FB2RVSourceSpaces,
+    testing::Values(
+        SpaceCase{"IndentedLines", "<p>\n\t  Some   text\r\n  here\t\t</p>", {"P(SectionText) SectionText 'Some text here'"}},
+        SpaceCase{"NoDoubleSpaceWhereNodesMeet", "<p>a <emphasis> b </emphasis> c <strong>d</strong> </p>",
+                  {"P(SectionText) SectionText 'a '", "+ SectionText+i 'b '", "+ SectionText 'c '",
+                   "+ SectionText+b 'd'"}},
+        SpaceCase{"UnderlineOnlyUnderTheLink",
+                  "<p>\n    see\n    <a l:href=\"http://x\">the\n      link</a>\n    here\n  </p>",
+                  {"P(SectionText) SectionText 'see '", "+ SectionText+u 'the link'", "+ SectionText ' here'"}},
+        SpaceCase{"WhitespaceNodesAddNothing", "<p>\n  <emphasis>\n</emphasis>\t</p><p>\n <strong>bold</strong>\n</p>",
+                  {"P(SectionText) SectionText+b 'bold'"}},
+        SpaceCase{"ASpaceBetweenTwoElementsStays", "<p><emphasis>a</emphasis>\n<strong>b</strong></p>",
+                  {"P(SectionText) SectionText+i 'a'", "+ SectionText ' '", "+ SectionText+b 'b'"}},
+        SpaceCase{"NoBreakSpacesStay", "<p>\xC2\xA0" "a\xC2\xA0\xC2\xA0 \n b\xC2\xA0</p>",
+                  {"P(SectionText) SectionText '\xC2\xA0" "a\xC2\xA0\xC2\xA0 b\xC2\xA0'"}},
+        SpaceCase{"CellsAndVerses",
+                  "<table><tr><td>\n  cell\n  </td></tr></table><poem><stanza><v>\n  verse  </v></stanza></poem>",
+                  {"table 1x1 center", "  cell 0,0", "    P(TableText) TableText 'cell'", "P(Verse) Verse 'verse'"}}),
+    [](const testing::TestParamInfo<SpaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FB2RVElements, TextDirectlyInABodyConvertsAsInASection)
+{
+    // The block spacer shows where a section text block begins.
+    scheme.Styles[TStyleKind::SectionText].SpaceBefBlock = 6;
+    LoadBody("<title><p>Book</p></title><p>one<a l:href=\"#n1\">1</a></p><empty-line/><subtitle>Sub</subtitle>"
+             "<image l:href=\"#none\"/><poem><stanza><v>verse</v></stanza></poem><cite><p>cited</p></cite>"
+             "<table><tr><td>cell</td></tr></table><section><title><p>Chapter</p></title><p>in section</p></section>"
+             "<p>tail</p><unknown><p>dropped</p></unknown>",
+             "<section id=\"n1\"><p>Note</p></section>");
+    const Lines expected = {
+        "P(BookTitle) BookTitle 'Book'",
+        "P(spacer/L) spacer ' '",
+        "P(SectionText) SectionText 'one'",
+        "+ sup '1'",
+        // Notes follow the child that refers to them.
+        "table 1x2 center",
+        "  cell 0,0",
+        "    P(Footnote/nowrap) sup '1'",
+        "  cell 0,1",
+        "    P(Footnote) Footnote 'Note'",
+        "P(SectionText) SectionText ' '",
+        "P(Subtitle) Subtitle 'Sub'",
+        "P(Verse) Verse 'verse'",
+        "P(Cite) Cite 'cited'",
+        "table 1x1 center",
+        "  cell 0,0",
+        "    P(TableText) TableText 'cell'",
+        "P(spacer/L) spacer ' '",
+        "P(SectionTitle) SectionTitle 'Chapter' #Chapter@1",
+        "P(SectionText) SectionText 'in section'",
+        "P(spacer/L) spacer ' '",
+        "P(SectionText) SectionText 'tail'",
+    };
+    EXPECT_EQ(Convert(), expected);
+    // Only the section counts as one; loose text takes no checkpoint.
+    EXPECT_EQ(progress, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(conv.dropped, std::vector<std::string>{"unknown"});
+    ExpectIdle();
 }
 
 class FB2RVPictures : public FB2RVElements {
@@ -423,6 +500,20 @@ TEST_F(FB2RVPictures, UnreadablePicturesLeaveNoTrace)
                     "<image l:href=\"#gif\"/><p>a<image l:href=\"#broken\"/>b</p></section>");
     EXPECT_EQ(Convert(), (Lines{"P(SectionText) SectionText 'a'", "+ SectionText 'b'"}));
     ExpectIdle();
+}
+
+TEST_F(FB2RVPictures, SourceSpacesAroundPictures)
+{
+    // A space next to a picture stays; a picture that is dropped leaves one space.
+    LoadPictureBook("<section><p>a <image l:href=\"#pic\"/> b</p><p>c <image l:href=\"#broken\"/> d</p></section>");
+    EXPECT_EQ(Convert(), (Lines{"P(SectionText) SectionText 'a '", "+ picture 100x400", "+ SectionText ' b'",
+                                "P(SectionText) SectionText 'c '", "+ SectionText 'd'"}));
+
+    // The indentation before a title's picture takes no checkpoint: the picture does.
+    LoadPictureBook("<section><title>\n  <p>\n    <image l:href=\"#pic\"/>\n  </p>\n  <p>Pictures</p>\n</title>"
+                    "<p>text</p></section>");
+    EXPECT_EQ(Convert(), (Lines{"P(SectionTitle) picture 100x400 #Pictures@1",
+                                "P(SectionTitle) SectionTitle 'Pictures'", "P(SectionText) SectionText 'text'"}));
 }
 
 class FB2RVNotes : public FB2RVElements {
@@ -498,7 +589,7 @@ TEST_F(FB2RVNotes, NotesReferringToThemselvesOrEachOtherEnd)
     ExpectIdle();
 }
 
-TEST_F(FB2RVNotes, ANotesContentStaysInItsCell)
+TEST_F(FB2RVNotes, ANotesContentStaysInItsCellAndItsTablesFollowIt)
 {
     LoadBody("<section><p>x<a l:href=\"#n1\">1</a></p><p>after</p></section>",
              "<section id=\"n1\"><p>Start</p><table><tr><td>cell<a l:href=\"#n3\">3</a></td></tr></table>"
@@ -508,9 +599,10 @@ TEST_F(FB2RVNotes, ANotesContentStaysInItsCell)
         Join({{"P(SectionText) SectionText 'x'", "+ sup '1'"},
               // The nested title's checkpoint goes to the next main item: the footnote.
               {"table 1x2 center #Inner@1", "  cell 0,0", "    P(Footnote/nowrap) sup '1'", "  cell 0,1",
-               "    P(Footnote) Footnote 'Start'", "    table 1x1 center", "      cell 0,0",
-               "        P(TableText) TableText 'cell'", "        + sup '3'", "    P(SectionTitle) SectionTitle 'Inner'",
+               "    P(Footnote) Footnote 'Start'", "    P(SectionTitle) SectionTitle 'Inner'",
                "    P(SectionText) SectionText 'Deep'", "    + sup '2'", "    P(Footnote) Footnote 'End'"},
+              // A cell holds no table: the note's table comes right after its footnote.
+              {"table 1x1 center", "  cell 0,0", "    P(TableText) TableText 'cell'", "    + sup '3'"},
               NoteTable("3", {"P(Footnote) Footnote 'Three'"}),
               NoteTable("2", {"P(Footnote) Footnote 'Two'"}),
               {"P(SectionText) SectionText 'after'"}});
@@ -530,6 +622,24 @@ TEST_F(FB2RVNotes, ReferencesOutsideSectionsWaitForTheNextSectionChild)
     // With no section child after it, never; nothing is left queued.
     LoadBody("<section><p>x</p></section><epigraph><p>e<a l:href=\"#n1\">1</a></p></epigraph>", notes);
     EXPECT_EQ(Convert().size(), 3u);
+    ExpectIdle();
+}
+
+TEST_F(FB2RVNotes, TablesDeepInANoteFollowItsFootnoteInOrder)
+{
+    TStyleParamsItem& footnote = scheme.Styles[TStyleKind::Footnote];
+    footnote.SpaceBefBlock = 6;
+    footnote.SpaceAftBlock = 4;
+    LoadBody("<section><p>x<a l:href=\"#n1\">\n 1 \n</a></p><p>after</p></section>",
+             "<section id=\"n1\"><p>Start</p><cite><p>In cite</p><table><tr><td>A</td></tr></table></cite>"
+             "<annotation><table><tr><td>B</td></tr></table><p>In annotation</p></annotation><p>End</p></section>");
+    const Lines expected =
+        Join({{"P(SectionText) SectionText 'x'", "+ sup ' 1'", "P(spacer/L) spacer ' '"},
+              NoteTable("1", {"P(Footnote) Footnote 'Start'", "P(Cite) Cite 'In cite'",
+                              "P(Annotation) Annotation 'In annotation'", "P(Footnote) Footnote 'End'"}),
+              {"table 1x1 center", "  cell 0,0", "    P(TableText) TableText 'A'", "table 1x1 center", "  cell 0,0",
+               "    P(TableText) TableText 'B'", "P(spacer/L) spacer ' '", "P(SectionText) SectionText 'after'"}});
+    EXPECT_EQ(Convert(), expected);
     ExpectIdle();
 }
 

@@ -500,6 +500,49 @@ TEST_F(Pipeline, SchemesDropThePagesOnLoadOnly)
     EXPECT_TRUE(QFile::exists(Path("Mine.ini")));
 }
 
+QByteArray BookWithBody(const QString& body, const QString& notes = QString())
+{
+    QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+        "<description><title-info><book-title>Small</book-title></title-info></description><body>%1</body>")
+                       .arg(body);
+    if (!notes.isEmpty())
+        text += QStringLiteral("<body name=\"notes\">%1</body>").arg(notes);
+    return (text + QStringLiteral("</FictionBook>")).toUtf8();
+}
+
+TEST_F(Pipeline, ABookWithoutTextSaysSoAtTheSave)
+{
+    for (const char* body : {"", "<unknown><p>dropped</p></unknown>", "<section/>"}) {
+        SCOPED_TRACE(body);
+        WriteFileBytes(Path("empty.fb2"), BookWithBody(QString::fromLatin1(body)));
+        c.LoadBook(Path("empty.fb2"));
+        ASSERT_TRUE(c.IsBookLoaded());
+        c.Convert();
+        EXPECT_EQ(c.PageCount, 0);
+        EXPECT_EQ(ErrorOf([&] { c.SaveWolf(Path("empty.wol")); }), "The book has no text to lay out.");
+        EXPECT_EQ(Files(), QStringList{"empty.fb2"});
+        // Loading again drops the conversion: then it is "convert first" again.
+        c.LoadBook(Path("empty.fb2"));
+        EXPECT_EQ(ErrorOf([&] { c.SaveWolf(Path("empty.wol")); }),
+                  "There are no formatted pages to save: convert the book first.");
+    }
+}
+
+TEST_F(Pipeline, LooseBodyTextAndANotesTableAreDrawn)
+{
+    WriteFileBytes(Path("small.fb2"),
+                   BookWithBody(QStringLiteral("<p>Loose paragraph<a l:href=\"#n1\">1</a></p><subtitle>Loose subtitle</subtitle>"),
+                                QStringLiteral("<section id=\"n1\"><p>Note text</p><cite><table><tr><td>Note cell</td>"
+                                               "</tr></table></cite><p>Note end</p></section>")));
+    c.LoadBook(Path("small.fb2"));
+    c.Convert();
+    ASSERT_EQ(c.PageCount, 1);
+    for (const char* text : {"Loose paragraph", "Loose subtitle", "Note text", "Note cell", "Note end"})
+        EXPECT_EQ(PageDrawing(c, QString::fromLatin1(text)), 1) << text;
+}
+
 TEST(PipelineRealBooks, ConvertAndSaveWithVariations)
 {
     // War and Peace is left to the benchmark, and Tom Sawyer (287 pages) is saved
@@ -542,6 +585,88 @@ TEST(PipelineRealBooks, ConvertAndSaveWithVariations)
             for (const WolfPage& page : f.pages)
                 ASSERT_EQ(page.width, variant ? 800 : 600);
         }
+    }
+}
+
+
+// The text of 09 stands directly in its body.
+TEST(PipelineRealBooks, TextDirectlyInTheBodyFillsPages)
+{
+    const QString path = TestDataPath("09_fbreader_minihelp_ru.koi8r.fb2");
+    QUILL_REQUIRE_TESTDATA(path);
+    TQuillConvertor c;
+    c.LoadBook(path);
+    c.Convert();
+    EXPECT_GT(c.PageCount, 2);
+    // Every page draws text; the last paragraph comes last.
+    int lastPage = 0;
+    for (int p = 1; p <= c.PageCount; ++p) {
+        TRVRecordingCanvas canvas;
+        c.ReportHelper.DrawPage(p, canvas, 0, 0, c.Scheme.PageHeight);
+        EXPECT_FALSE(canvas.TextCalls().empty()) << p;
+        if (canvas.JoinedText().contains(QStringLiteral("The Independent JPEG Group")))
+            lastPage = p;
+    }
+    EXPECT_EQ(lastPage, c.PageCount);
+}
+
+// The first page drawing the longest beginning of the heading's name, -1 if none.
+int HeadingPage(TQuillConvertor& c, const QString& name)
+{
+    int best = -1;
+    qsizetype longest = 0;
+    for (int p = 1; p <= c.PageCount; ++p) {
+        TRVRecordingCanvas canvas;
+        c.ReportHelper.DrawPage(p, canvas, 0, 0, c.Scheme.PageHeight);
+        for (const TRVDrawCall& call : canvas.TextCalls())
+            if (call.Text.size() > longest && call.Text.size() >= 3 && name.startsWith(call.Text)) {
+                longest = call.Text.size();
+                best = p;
+            }
+    }
+    return best;
+}
+
+TEST(PipelineRealBooks, EveryContentsEntryPointsAtItsHeading)
+{
+    const QString path = TestDataPath("13_test_book_all_features.ru.utf8.fb2");
+    QUILL_REQUIRE_TESTDATA(path);
+    QTemporaryDir dir;
+    TQuillConvertor c;
+    c.LoadBook(path);
+    c.Convert();
+    c.SaveWolf(dir.filePath("book.wol"));
+    const WolfFile f = ReadBack(dir.filePath("book.wol"));
+    ASSERT_GT(f.records.size(), 10u);
+    for (const WolfTocRecord& r : f.records) {
+        const QString name = Win1251ToUni(r.name);
+        EXPECT_EQ(r.page, HeadingPage(c, name) - 1) << name.toStdString();
+    }
+}
+
+// At 480 x 640, pages 1 and 2 of 16 end inside tables.
+TEST(PipelineRealBooks, NoPageEndsInBareTableBorders)
+{
+    const QString path = TestDataPath("16_pandoc_tables.fb2");
+    QUILL_REQUIRE_TESTDATA(path);
+    TQuillConvertor c;
+    c.LoadBook(path);
+    c.Scheme.PageWidth = 480;
+    c.Scheme.PageHeight = 640;
+    c.Convert();
+    ASSERT_GT(c.PageCount, 2);
+    for (int p = 1; p <= c.PageCount; ++p) {
+        TRVRecordingCanvas canvas;
+        c.ReportHelper.DrawPage(p, canvas, 0, 0, c.Scheme.PageHeight - c.HeadFootHeights.HeaderHeight(p));
+        int text = 0, border = 0;
+        for (const TRVDrawCall& call : canvas.Calls()) {
+            if (call.What == TRVDrawCall::TextRun)
+                text = std::max(text, call.Box.bottom());
+            else if (call.What == TRVDrawCall::Rect && call.Clip.intersects(call.Box))
+                border = std::max(border, std::min(call.Box.bottom(), call.Clip.bottom()));
+        }
+        // Below the last line: the cell's padding and border at most.
+        EXPECT_LE(border - text, 3) << "page " << p;
     }
 }
 

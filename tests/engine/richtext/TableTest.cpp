@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 std::unique_ptr<TRVTableItemInfo> GridTable(int rows, int cols)
@@ -188,6 +190,56 @@ TEST(Tables, RowsWithoutRoomMoveWholeToTheNextPage)
     const TRVRecordingCanvas canvas = t.drawAll(4 * h + 3);
     EXPECT_EQ(t.pageOf(canvas, "r0"), 2);
     EXPECT_EQ(t.pageOf(canvas, "r1"), 2);
+}
+
+// A page that would end inside a row's top border or padding, before any of its text,
+// leaves the row whole to the next page: no page ends in bare cell borders, and the
+// row's top border goes with its text.
+TEST(Tables, RowSlicesWithoutTextMoveToTheNextPage)
+{
+    const int h = TestReport().lineHeight();
+    for (const int spacing : {-1, 0, 3})
+        for (int pageHeight = 4 * h; pageHeight < 6 * h; ++pageHeight) {
+            SCOPED_TRACE(testing::Message() << "spacing " << spacing << ", page height " << pageHeight);
+            TestReport t;
+            t.doc().AddNL("before", 0, 0);
+            auto table = GridTable(12, 2);
+            table->CellVSpacing = spacing;
+            // Rows of two heights; the cells of a row end their line together.
+            for (int r = 0; r < 12; ++r)
+                for (int c = 0; c < 2; ++c)
+                    table->Cells(r, c)->AddNL(QString("r%1%2").arg(r).arg(QChar('a' + c)),
+                                              t.font(TestFont(r % 3 ? 12 : 16)), 0);
+            t.doc().AddItem("", std::move(table));
+            const int pages = t.paginate(300, {pageHeight});
+            const TRVRecordingCanvas canvas = t.drawAll(pageHeight);
+            std::map<QString, int> seen;
+            for (int page = 1; page <= pages; ++page) {
+                int textBottom = -1, borderBottom = -1;
+                for (const TRVDrawCall& call : canvas.Calls()) {
+                    if (call.Page != page)
+                        continue;
+                    if (call.What == TRVDrawCall::TextRun) {
+                        ++seen[call.Text];
+                        textBottom = std::max(textBottom, call.Box.bottom());
+                        // The left border of the text's cell, its top on this page.
+                        bool framed = call.Text == "before";
+                        for (const TRVDrawCall& border : canvas.Calls())
+                            framed |= border.What == TRVDrawCall::Rect && border.Page == page &&
+                                      border.Box.width() == 1 && border.Box.top() <= call.Box.top() &&
+                                      border.Box.bottom() >= call.Box.bottom() && border.Clip.top() <= border.Box.top();
+                        EXPECT_TRUE(framed) << call.Text.toStdString();
+                    } else if (call.What == TRVDrawCall::Rect && call.Clip.intersects(call.Box)) {
+                        borderBottom = std::max(borderBottom, std::min(call.Box.bottom(), call.Clip.bottom()));
+                    }
+                }
+                // Below the last line: at most the cell's padding and its border.
+                EXPECT_LE(borderBottom - textBottom, 3) << "page " << page;
+            }
+            EXPECT_EQ(seen.size(), 25u);
+            for (const auto& [text, count] : seen)
+                EXPECT_EQ(count, 1) << text.toStdString();
+        }
 }
 
 TEST(Tables, PageBreakInsideACellBreaksBeforeTheTable)
