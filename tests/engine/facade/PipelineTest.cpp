@@ -644,29 +644,35 @@ TEST(PipelineRealBooks, EveryContentsEntryPointsAtItsHeading)
     }
 }
 
-// At 480 x 640, pages 1 and 2 of 16 end inside tables.
+// At 480 x 640, pages 1 and 2 of 16 end inside tables; other sizes end elsewhere in them.
+// A row taller than what is left of a page still splits at line boundaries.
 TEST(PipelineRealBooks, NoPageEndsInBareTableBorders)
 {
     const QString path = TestDataPath("16_pandoc_tables.fb2");
     QUILL_REQUIRE_TESTDATA(path);
     TQuillConvertor c;
     c.LoadBook(path);
-    c.Scheme.PageWidth = 480;
-    c.Scheme.PageHeight = 640;
-    c.Convert();
-    ASSERT_GT(c.PageCount, 2);
-    for (int p = 1; p <= c.PageCount; ++p) {
+    for (const auto& [width, height] : {std::pair{480, 640}, {600, 800}, {800, 600}, {480, 400}, {320, 480}}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height);
+      c.Scheme.PageWidth = width;
+      c.Scheme.PageHeight = height;
+      c.Convert();
+      ASSERT_GT(c.PageCount, 1);
+      for (int p = 1; p <= c.PageCount; ++p) {
         TRVRecordingCanvas canvas;
         c.ReportHelper.DrawPage(p, canvas, 0, 0, c.Scheme.PageHeight - c.HeadFootHeights.HeaderHeight(p));
-        int text = 0, border = 0;
+        // The lowest row whose top is on the page (more than the border it shares with
+        // the row above) shows a line there.
+        int rowTop = -1, textTop = -1;
         for (const TRVDrawCall& call : canvas.Calls()) {
             if (call.What == TRVDrawCall::TextRun)
-                text = std::max(text, call.Box.bottom());
-            else if (call.What == TRVDrawCall::Rect && call.Clip.intersects(call.Box))
-                border = std::max(border, std::min(call.Box.bottom(), call.Clip.bottom()));
+                textTop = std::max(textTop, call.Box.top());
+            else if (call.What == TRVDrawCall::Rect && call.Box.width() == 1 && call.Box.height() > 1
+                     && call.Clip.contains(call.Box.topLeft()) && call.Clip.bottom() > call.Box.top() + 1)
+                rowTop = std::max(rowTop, call.Box.top());
         }
-        // Below the last line: the cell's padding and border at most.
-        EXPECT_LE(border - text, 3) << "page " << p;
+        EXPECT_GT(textTop, rowTop) << "page " << p;
+      }
     }
 }
 
