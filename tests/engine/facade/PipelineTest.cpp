@@ -653,26 +653,26 @@ TEST(PipelineRealBooks, NoPageEndsInBareTableBorders)
     TQuillConvertor c;
     c.LoadBook(path);
     for (const auto& [width, height] : {std::pair{480, 640}, {600, 800}, {800, 600}, {480, 400}, {320, 480}}) {
-      SCOPED_TRACE(testing::Message() << width << " x " << height);
-      c.Scheme.PageWidth = width;
-      c.Scheme.PageHeight = height;
-      c.Convert();
-      ASSERT_GT(c.PageCount, 1);
-      for (int p = 1; p <= c.PageCount; ++p) {
-        TRVRecordingCanvas canvas;
-        c.ReportHelper.DrawPage(p, canvas, 0, 0, c.Scheme.PageHeight - c.HeadFootHeights.HeaderHeight(p));
-        // The lowest row whose top is on the page (more than the border it shares with
-        // the row above) shows a line there.
-        int rowTop = -1, textTop = -1;
-        for (const TRVDrawCall& call : canvas.Calls()) {
-            if (call.What == TRVDrawCall::TextRun)
-                textTop = std::max(textTop, call.Box.top());
-            else if (call.What == TRVDrawCall::Rect && call.Box.width() == 1 && call.Box.height() > 1
-                     && call.Clip.contains(call.Box.topLeft()) && call.Clip.bottom() > call.Box.top() + 1)
-                rowTop = std::max(rowTop, call.Box.top());
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        c.Scheme.PageWidth = width;
+        c.Scheme.PageHeight = height;
+        c.Convert();
+        ASSERT_GT(c.PageCount, 1);
+        for (int p = 1; p <= c.PageCount; ++p) {
+            TRVRecordingCanvas canvas;
+            c.ReportHelper.DrawPage(p, canvas, 0, 0, c.Scheme.PageHeight - c.HeadFootHeights.HeaderHeight(p));
+            // The lowest row whose top is on the page (more than the border it shares with
+            // the row above) shows a line there.
+            int rowTop = -1, textTop = -1;
+            for (const TRVDrawCall& call : canvas.Calls()) {
+                if (call.What == TRVDrawCall::TextRun)
+                    textTop = std::max(textTop, call.Box.top());
+                else if (call.What == TRVDrawCall::Rect && call.Box.width() == 1 && call.Box.height() > 1
+                         && call.Clip.contains(call.Box.topLeft()) && call.Clip.bottom() > call.Box.top() + 1)
+                    rowTop = std::max(rowTop, call.Box.top());
+            }
+            EXPECT_GT(textTop, rowTop) << "page " << p;
         }
-        EXPECT_GT(textTop, rowTop) << "page " << p;
-      }
     }
 }
 
