@@ -42,21 +42,39 @@ int SpanAttribute(XmlNode cell, const QString& name)
     return ok ? value : 1;
 }
 
+bool IsSourceSpace(char16_t u)
+{
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
+}
+
 // Pretty-printed sources indent and wrap paragraphs: each run of XML whitespace
 // reads as one space. Other spaces (no-break and the like) stay.
 QString CollapseSpaces(const QString& text)
 {
+    const QChar* const chars = text.constData();
+    const qsizetype size = text.size();
+    // Most text has nothing to collapse: it is returned as it is, without a copy.
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t u = chars[i].unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r'
+            || (u == u' ' && i + 1 < size && IsSourceSpace(chars[i + 1].unicode())))
+            break;
+        ++i;
+    }
+    if (i == size)
+        return text;
     QString result;
-    result.reserve(text.size());
+    result.reserve(size);
+    result.append(chars, i);
     bool space = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r') {
+    for (; i < size; ++i) {
+        if (IsSourceSpace(chars[i].unicode())) {
             if (!space)
                 result += QLatin1Char(' ');
             space = true;
         } else {
-            result += c;
+            result += chars[i];
             space = false;
         }
     }
