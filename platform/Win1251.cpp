@@ -56,9 +56,9 @@ QByteArray UniToWin1251(const QString& text)
         const char16_t u = ch.unicode();
         const unsigned char b = table.bytes[u];
         if (u != 0 && (b == 0 || u == 0xFFFF))
+            // Hexadecimal digits in upper case, as the system's formatting writes them.
             throw EConvertError(QStringLiteral("Unicode code point $%1 has no equivalent in %2")
-                                    .arg(u, 0, 16)
-                                    .arg(QStringLiteral("Windows-1251")));
+                                    .arg(QString::number(u, 16).toUpper(), QStringLiteral("Windows-1251")));
         *dst++ = static_cast<char>(b);
     }
     return out;

@@ -32,31 +32,36 @@ bool DecodeBase64(const QByteArray& text, QByteArray& out)
 {
     const qsizetype length = text.size();
     qsizetype i = 0;
-    while (i < length && IsSpace(text[i]))
-        ++i;
+    const auto skipSpace = [&] {
+        while (i < length && IsSpace(text[i]))
+            ++i;
+    };
+    skipSpace();
     if (i == length)
         return false;
     while (i < length) {
-        if (length - i < 4)
-            return false;
+        // Books wrap their base64 at any width, so a line break may fall inside a group.
+        char group[4];
         uint32_t v[4];
         for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
+            skipSpace();
+            if (i == length)
+                return false;
+            const char c = text[i++];
             if (c < kFirst || c > kLast)
                 return false;
+            group[k] = c;
             v[k] = kTable[size_t(c - kFirst)];
         }
         const char bytes[3] = {char((v[0] << 2) | (v[1] >> 4)), char((v[1] << 4) | (v[2] >> 2)),
                                char((v[2] << 6) | v[3])};
-        if (text[i + 2] == '=')
+        if (group[2] == '=')
             out.append(bytes, 1);
-        else if (text[i + 3] == '=')
+        else if (group[3] == '=')
             out.append(bytes, 2);
         else
             out.append(bytes, 3);
-        i += 4;
-        while (i < length && IsSpace(text[i]))
-            ++i;
+        skipSpace();
     }
     return true;
 }

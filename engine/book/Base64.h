@@ -1,6 +1,7 @@
 #pragma once
 // Base64 as the book's binaries hold it: groups of four characters, whitespace
-// allowed only between groups, and "=" marking the short last bytes of a group.
+// (tab, line feed, carriage return, space) skipped anywhere, and "=" marking the
+// short last bytes of a group.
 
 #include <QByteArray>
 

@@ -20,6 +20,29 @@ QByteArray ToEightBit(const QString& text)
     return bytes;
 }
 
+enum class TPictureKind { None, Jpeg, Png };
+
+// The kind a content type declares; "image/jpg" is a common misspelling of JPEG.
+TPictureKind DeclaredKind(const QString& contentType)
+{
+    for (const char* jpeg : {"image/jpeg", "image/jpg"})
+        if (contentType.compare(QLatin1String(jpeg), Qt::CaseInsensitive) == 0)
+            return TPictureKind::Jpeg;
+    if (contentType.compare(QLatin1String("image/png"), Qt::CaseInsensitive) == 0)
+        return TPictureKind::Png;
+    return TPictureKind::None;
+}
+
+// The kind the picture's own first bytes name; books often declare the wrong one.
+TPictureKind SignatureKind(const QByteArray& data)
+{
+    if (data.startsWith(QByteArray::fromRawData("\xFF\xD8\xFF", 3)))
+        return TPictureKind::Jpeg;
+    if (data.startsWith(QByteArray::fromRawData("\x89PNG\r\n\x1A\n", 8)))
+        return TPictureKind::Png;
+    return TPictureKind::None;
+}
+
 } // namespace
 
 bool TFictionBook2::GetBinary(const QString& id, QByteArray& data, QString& contentType) const
@@ -40,13 +63,12 @@ bool TFictionBook2::GetImage(const QString& id, TBitmap& bitmap, int maxWidth, i
     QString contentType;
     if (!GetBinary(id, data, contentType))
         return false;
-    TBitmap picture;
-    if (contentType.compare(QLatin1String("image/jpeg"), Qt::CaseInsensitive) == 0)
-        picture = DecodeJpeg(data);
-    else if (contentType.compare(QLatin1String("image/png"), Qt::CaseInsensitive) == 0)
-        picture = DecodePng(data);
-    else
-        return false;
+    TPictureKind kind = DeclaredKind(contentType);
+    if (kind == TPictureKind::None)
+        return false; // GIF and the like are not pictures for the book, whatever they hold
+    if (const TPictureKind signature = SignatureKind(data); signature != TPictureKind::None)
+        kind = signature;
+    TBitmap picture = kind == TPictureKind::Jpeg ? DecodeJpeg(data) : DecodePng(data);
     PreparePicture(picture, maxWidth, maxHeight, enlarge, colorMode);
     bitmap = std::move(picture);
     return true;

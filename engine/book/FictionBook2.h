@@ -65,6 +65,8 @@ public:
 
     // Book pictures (BookPictures.cpp).
     bool GetBinary(const QString& id, QByteArray& data, QString& contentType) const;
+    // Binaries declared image/jpeg, image/jpg or image/png are pictures; their own
+    // signature, when it names JPEG or PNG, chooses the decoder.
     bool GetImage(const QString& id, TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
     bool GetCoverImage(TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
 

@@ -20,9 +20,9 @@ TEST(Win1251, FailsWithoutSubstitution)
         const char* message;
     };
     const Case cases[] = {
-        {0x4E2D, "Unicode code point $4e2d has no equivalent in Windows-1251"},
-        {0xFFFF, "Unicode code point $ffff has no equivalent in Windows-1251"},
-        {0x00E9, "Unicode code point $e9 has no equivalent in Windows-1251"},
+        {0x4E2D, "Unicode code point $4E2D has no equivalent in Windows-1251"},
+        {0xFFFF, "Unicode code point $FFFF has no equivalent in Windows-1251"},
+        {0x00E9, "Unicode code point $E9 has no equivalent in Windows-1251"},
     };
     for (const Case& c : cases) {
         try {

@@ -33,13 +33,14 @@ QImage Gradient(int width, int height)
     return image;
 }
 
-// Base64 with a line break after every 76 characters and one before the first.
-QByteArray Wrapped(const QByteArray& data)
+// Base64 with a line break after every `width` characters and one before the first.
+// Real books wrap at 71 or 73 too, so that a break falls inside a group.
+QByteArray Wrapped(const QByteArray& data, int width = 76, const QByteArray& lineBreak = "\n")
 {
     const QByteArray text = data.toBase64();
-    QByteArray out = "\n";
-    for (qsizetype i = 0; i < text.size(); i += 76)
-        out += text.mid(i, 76) + "\n";
+    QByteArray out = lineBreak;
+    for (qsizetype i = 0; i < text.size(); i += width)
+        out += text.mid(i, width) + lineBreak;
     return out;
 }
 
@@ -96,7 +97,12 @@ TEST(Base64, GroupsPaddingAndWhitespace)
         {"one character short", "TWFuTWF", false, "Man"},
         {"three characters", "TWF", false, ""},
         {"one character", "T", false, ""},
-        {"whitespace inside a group", "TW\nFu", false, ""},
+        {"line break inside a group", "TW\nFu", true, "Man"},
+        {"whitespace between every character", " T\r\nW \tF\nu\n", true, "Man"},
+        {"line break before the padding", "TWFuTQ\r\n==", true, "ManM"},
+        {"padding split from its group", "TQ=\n=TWFu", true, "MMan"},
+        {"short group spread over lines", "TWFu\nT\nW\nF\n", false, "Man"},
+        {"bad character after a line break", "TW\n!u", false, ""},
         {"empty", "", false, ""},
         {"only whitespace", " \r\n\t", false, ""},
         {"character past 'z'", "TWF{", false, ""},
@@ -198,6 +204,59 @@ TEST_F(BookPicturesTest, GetBinaryFindsByIdIgnoringCase)
     EXPECT_TRUE(type.isEmpty());
     EXPECT_FALSE(book.GetBinary("", data, type));
     EXPECT_FALSE(book.GetBinary("bad", data, type)); // last group one character short
+}
+
+TEST_F(BookPicturesTest, LinesOfAnyWidthDecode)
+{
+    const QByteArray png = Encoded(Gradient(64, 48), "PNG");
+    for (const int width : {71, 73, 1, 77}) {
+        for (const QByteArray& lineBreak : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\n\t\t")}) {
+            SCOPED_TRACE(width);
+            Load(book, "", Binary("pic", "image/png", Wrapped(png, width, lineBreak)));
+            QByteArray data;
+            QString type;
+            ASSERT_TRUE(book.GetBinary("pic", data, type));
+            EXPECT_EQ(data, png);
+            TBitmap b;
+            ASSERT_TRUE(book.GetImage("pic", b, 0, 0, false, 0));
+            EXPECT_EQ(b.Width(), 64);
+        }
+    }
+}
+
+// The declared type says whether a binary is a picture; the picture's own signature
+// says which decoder reads it.
+TEST_F(BookPicturesTest, SignatureChoosesTheDecoder)
+{
+    const QImage gradient = Gradient(50, 20);
+    const QByteArray png = Wrapped(Encoded(gradient, "PNG"));
+    const QByteArray jpeg = Wrapped(Encoded(gradient, "JPG"));
+    Load(book, "",
+         Binary("jpg", "image/jpg", jpeg) + Binary("JPG-upper", "IMAGE/JPG", jpeg)
+             + Binary("png-as-jpeg", "image/jpeg", png) + Binary("jpeg-as-png", "image/png", jpeg)
+             + Binary("png-as-jpg", "image/jpg", png) + Binary("png-as-gif", "image/gif", png)
+             + Binary("jpeg-as-bmp", "image/bmp", jpeg) + Binary("png-untyped", "", png)
+             + Binary("text-as-jpg", "image/jpg", Wrapped("as if it were a picture")));
+    for (const char* id : {"jpg", "JPG-upper", "png-as-jpeg", "jpeg-as-png", "png-as-jpg"}) {
+        TBitmap b;
+        ASSERT_TRUE(book.GetImage(id, b, 0, 0, false, 0)) << id;
+        EXPECT_EQ(b.Width(), 50) << id;
+        EXPECT_EQ(b.Height(), 20) << id;
+    }
+    // The signature never turns another type into a picture.
+    for (const char* id : {"png-as-gif", "jpeg-as-bmp", "png-untyped"}) {
+        TBitmap untouched(5, 5, pf4bit);
+        EXPECT_FALSE(book.GetImage(id, untouched, 0, 0, false, 0)) << id;
+        EXPECT_EQ(untouched.Width(), 5) << id;
+    }
+    // Without a known signature the declared type decides, and its decoder fails.
+    TBitmap b;
+    try {
+        book.GetImage("text-as-jpg", b, 0, 0, false, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const EPictureError& e) {
+        EXPECT_TRUE(e.message().contains("JPEG")) << e.message().toStdString();
+    }
 }
 
 TEST_F(BookPicturesTest, GetImageDecodesFitsAndReduces)

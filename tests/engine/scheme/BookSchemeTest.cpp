@@ -265,7 +265,7 @@ TEST_F(BookSchemeTest, FailedSaveLeavesTheOldFileIntact)
         bad.SaveToFile(QStringLiteral("Keep"));
         ADD_FAILURE() << "saved a template without a Windows-1251 form";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unicode code point $4e2d has no equivalent in Windows-1251"));
+        EXPECT_EQ(e.message(), QStringLiteral("Unicode code point $4E2D has no equivalent in Windows-1251"));
     }
     EXPECT_EQ(ReadFileBytes(PathOf("Keep.ini")), before);
 
