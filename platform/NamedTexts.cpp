@@ -19,8 +19,7 @@ constexpr Entry kTexts[] = {
     {"SLblMissingAuthor", "(no author)"},
     {"SLblMissingTitle", "(no title)"},
     {"SErrUserBreak", "User break!"},
-    // The backslash and the n are two characters of the text, shown as such.
-    {"SErrFB2ReadError", "Can't read FB2 file!\\nMake sure that file is correct."},
+    {"SErrFB2ReadError", "Can't read FB2 file!\nMake sure that file is correct."},
     {"SErrNoFB2InZIP", "Can't found FB2-file in this ZIP."},
     // batch
     {"SBtnStart", "Convert!"},

@@ -30,6 +30,7 @@ TRegularFile::TRegularFile(const QString& path)
         fd_ = -1;
         throw EFileError(OpenErrorText(path, reason));
     }
+    size_ = qint64(st.st_size);
 }
 
 TRegularFile::~TRegularFile()

@@ -14,6 +14,8 @@ public:
     TRegularFile& operator=(const TRegularFile&) = delete;
 
     int Handle() const { return fd_; }
+    // The file's size when it was opened.
+    qint64 Size() const { return size_; }
     // Hands the descriptor over; the caller closes it from now on.
     int Release();
 
@@ -22,4 +24,5 @@ public:
 
 private:
     int fd_ = -1;
+    qint64 size_ = 0;
 };

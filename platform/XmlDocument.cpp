@@ -8,6 +8,7 @@
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -119,33 +120,33 @@ public:
     ErrorCapture(const ErrorCapture&) = delete;
     ErrorCapture& operator=(const ErrorCapture&) = delete;
 
-    // For the parser context: its errors arrive with the context as user data.
-    static void OnContextError(void* userData, ErrorPtr error)
-    {
-        auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-        if (ctxt && ctxt->_private)
-            static_cast<ErrorCapture*>(ctxt->_private)->Record(error);
-    }
-
     QString Message() const
     {
         return first_.isEmpty() ? QStringLiteral("XML parse error") : first_;
     }
 
-private:
-    static void OnError(void* self, ErrorPtr error) { static_cast<ErrorCapture*>(self)->Record(error); }
-    static void Ignore(void*, const char*, ...) {}
-
     // The first error of the gravest level seen: a fatal error outranks the
     // namespace errors that libxml2 reports and parses on from.
     void Record(ErrorPtr error)
     {
-        if (!error || error->level < XML_ERR_ERROR || error->level <= level_)
+        if (error && error->level >= XML_ERR_ERROR)
+            Record(error->level, error->line, QString::fromUtf8(error->message ? error->message : "XML parse error"));
+    }
+    // An error of our own, as grave as the parser's fatal ones.
+    void RecordFatal(int line, const QString& message) { Record(XML_ERR_FATAL, line, message); }
+
+private:
+    static void OnError(void* self, ErrorPtr error) { static_cast<ErrorCapture*>(self)->Record(error); }
+    static void Ignore(void*, const char*, ...) {}
+
+    void Record(int level, int line, const QString& message)
+    {
+        if (level <= level_)
             return;
-        level_ = error->level;
-        first_ = QString::fromUtf8(error->message ? error->message : "XML parse error").trimmed();
-        if (error->line > 0)
-            first_ += QStringLiteral(" (line %1)").arg(error->line);
+        level_ = level;
+        first_ = message.simplified(); // one line: some messages hold a second one
+        if (line > 0)
+            first_ = QStringLiteral("Line %1: %2").arg(line).arg(first_);
     }
 
     QString first_;
@@ -156,10 +157,75 @@ private:
     void* oldGenericContext_;
 };
 
-int ReadFromDevice(void* context, char* buffer, int len)
+// What one parse keeps beside libxml2's context (reached through its _private).
+struct ParseState {
+    ErrorCapture& errors;
+    QIODevice& input;
+    qint64 maxSize;
+    qint64 bytesRead = 0;
+    bool doctype = false;
+    bool rootSeen = false;
+};
+
+ParseState& StateOf(void* ctx)
 {
-    const qint64 n = static_cast<QIODevice*>(context)->read(buffer, len);
-    return n < 0 ? -1 : int(n);
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+// The parser context's errors arrive with the context as user data.
+void OnContextError(void* ctx, ErrorPtr error)
+{
+    if (ctx && static_cast<xmlParserCtxtPtr>(ctx)->_private)
+        StateOf(ctx).errors.Record(error);
+}
+
+int ReadFromDevice(void* ctx, char* buffer, int len)
+{
+    ParseState& state = StateOf(ctx);
+    const qint64 n = state.input.read(buffer, len);
+    if (n < 0)
+        return -1;
+    state.bytesRead += n;
+    // Stops a stream that grows past what may be read before its tree costs gigabytes.
+    if (state.bytesRead > state.maxSize) {
+        state.errors.RecordFatal(0, XmlTooLargeText(state.maxSize));
+        return -1;
+    }
+    return int(n);
+}
+
+void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    StateOf(ctx).doctype = true;
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
+// libxml2's depth limit, kept when the text-size limit is lifted (the option lifts both).
+constexpr int kMaxDepth = 256;
+
+void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar** attributes)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState& state = StateOf(ctx);
+    if (!state.rootSeen) {
+        state.rootSeen = true;
+        // A document without a DOCTYPE declares no entity, so nothing in it can
+        // expand: large pictures (text nodes over 10 MB) may be read. A document
+        // with a DOCTYPE keeps every limit.
+        if (!state.doctype && !(ctxt->myDoc && ctxt->myDoc->intSubset))
+            ctxt->options |= XML_PARSE_HUGE;
+    }
+    if (ctxt->nameNr >= kMaxDepth) {
+        state.errors.RecordFatal(ctxt->input ? ctxt->input->line : 0,
+                                 QStringLiteral("Excessive depth in document: %1").arg(kMaxDepth));
+        ctxt->wellFormed = 0;
+        xmlStopParser(ctxt);
+        return;
+    }
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                          attributes);
 }
 
 struct ParserContextDeleter {
@@ -383,6 +449,13 @@ QString XmlNode::Attribute(const QString& name) const
     return IsElement() ? ValueOf(AttributeByName(node_, name.toUtf8())) : QString();
 }
 
+QString XmlTooLargeText(qint64 maxSize)
+{
+    const QString size = maxSize % 1'000'000 == 0 ? QStringLiteral("%1 MB").arg(maxSize / 1'000'000)
+                                                  : QStringLiteral("%1 bytes").arg(maxSize);
+    return QStringLiteral("The document is larger than %1.").arg(size);
+}
+
 QString XmlLocalName(const QString& qualifiedName)
 {
     const qsizetype colon = qualifiedName.indexOf(QLatin1Char(':'));
@@ -391,24 +464,28 @@ QString XmlLocalName(const QString& qualifiedName)
 
 // --- XmlDocument ---
 
-std::unique_ptr<XmlDocument> XmlDocument::Parse(QIODevice& input, const QString& systemId)
+std::unique_ptr<XmlDocument> XmlDocument::Parse(QIODevice& input, const QString& systemId, qint64 maxSize)
 {
     InitLibxml();
     ErrorCapture errors;
+    ParseState state{errors, input, maxSize};
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw EXmlError(QStringLiteral("out of memory"));
-    ctxt->_private = &errors;
-    ctxt->sax->serror = &ErrorCapture::OnContextError;
+    ctxt->_private = &state;
+    ctxt->sax->serror = &OnContextError;
     ctxt->sax->comment = nullptr; // comments are dropped
+    ctxt->sax->internalSubset = &OnInternalSubset;
+    ctxt->sax->startElementNs = &OnStartElement;
 
     // Predefined and internal entities become text; external ones are refused by the
     // loader above. No DTD is loaded, nothing is fetched, and libxml2's limits on
-    // depth, entity expansion and text size stay on (no XML_PARSE_HUGE).
+    // depth and entity expansion stay on; only a document without a DOCTYPE has its
+    // text-size limit lifted (at its root element, above).
     const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
                         XML_PARSE_NOWARNING;
     const QByteArray url = systemId.toUtf8();
-    xmlDocPtr doc = xmlCtxtReadIO(ctxt.get(), ReadFromDevice, nullptr, &input, url.constData(), nullptr, options);
+    xmlDocPtr doc = xmlCtxtReadIO(ctxt.get(), ReadFromDevice, nullptr, ctxt.get(), url.constData(), nullptr, options);
     if (!doc)
         throw EXmlError(errors.Message());
     std::unique_ptr<XmlDocument> result(new XmlDocument(doc));

@@ -1,7 +1,9 @@
 #pragma once
 // A small read-only DOM over libxml2: what the book model needs to walk a parsed
 // FictionBook document. Parsing is locked down: no network, no DTD loading, no
-// external entities, libxml2's default size and depth limits, nothing printed.
+// external entities, libxml2's default depth limit, nothing printed, and a cap on
+// the document's size. libxml2's text-size limit holds only for documents with a
+// DOCTYPE: without one no entity can expand, and large pictures must be read.
 
 #include "platform/Errors.h"
 
@@ -13,7 +15,15 @@ class QIODevice;
 struct _xmlNode;
 struct _xmlDoc;
 
-// A parse that failed; the message is the parser's first error.
+// The largest document read: the tree costs tens of bytes per byte of XML, so larger
+// input (a zip bomb, say) would take gigabytes. Real books stay well below it.
+inline constexpr qint64 kMaxXmlDocumentSize = 100'000'000;
+
+// "The document is larger than 100 MB."
+QString XmlTooLargeText(qint64 maxSize = kMaxXmlDocumentSize);
+
+// A parse that failed; the message is the parser's first error, "Line N: reason"
+// when it has a line.
 class EXmlError : public EQuillError {
 public:
     using EQuillError::EQuillError;
@@ -73,8 +83,10 @@ QString XmlLocalName(const QString& qualifiedName);
 class XmlDocument {
 public:
     // Reads the whole device and parses it; the encoding comes from the document
-    // (BOM, declaration, or UTF-8). Throws EXmlError on malformed or unsafe input.
-    static std::unique_ptr<XmlDocument> Parse(QIODevice& input, const QString& systemId);
+    // (BOM, declaration, or UTF-8). Throws EXmlError on malformed or unsafe input,
+    // and once more than maxSize bytes have come from the device.
+    static std::unique_ptr<XmlDocument> Parse(QIODevice& input, const QString& systemId,
+                                              qint64 maxSize = kMaxXmlDocumentSize);
 
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;

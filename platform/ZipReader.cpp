@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -79,21 +80,28 @@ QString TZipReader::EntryName(int index) const
     return QString::fromUtf8(name);
 }
 
-QByteArray TZipReader::Extract(int index) const
+QByteArray TZipReader::Extract(int index, qint64 maxSize) const
 {
     CheckIndex(index);
+    maxSize = std::clamp<qint64>(maxSize, 0, MaxEntrySize);
+    const auto tooLarge = [&] {
+        throw EZipEntryTooLarge(QStringLiteral("Archive \"%1\": entry %2 is larger than %3 bytes")
+                                    .arg(fileName_)
+                                    .arg(index)
+                                    .arg(maxSize));
+    };
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0)
         Fail(QString::fromLocal8Bit(zip_strerror(archive_)));
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxEntrySize))
-        Fail(QStringLiteral("entry %1 is too large").arg(index));
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxSize))
+        tooLarge();
 
     std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive_, zip_uint64_t(index), 0));
     if (!entry)
         Fail(QString::fromLocal8Bit(zip_strerror(archive_)));
 
-    // The stored size is only a hint: read until the end and bound what arrives.
+    // The stored size is only a hint: read until the end and count what arrives.
     QByteArray data;
     try {
         if (st.valid & ZIP_STAT_SIZE)
@@ -105,8 +113,8 @@ QByteArray TZipReader::Extract(int index) const
                 Fail(QString::fromLocal8Bit(zip_file_strerror(entry.get())));
             if (n == 0)
                 break;
-            if (data.size() + n > MaxEntrySize)
-                Fail(QStringLiteral("entry %1 is too large").arg(index));
+            if (data.size() + n > maxSize)
+                tooLarge();
             data.append(buffer, qsizetype(n));
         }
     } catch (const std::bad_alloc&) {

@@ -15,6 +15,13 @@ public:
     using EQuillError::EQuillError;
 };
 
+// An entry that inflates to more than the caller takes; whatever size the archive
+// declares, the bytes are counted as they come.
+class EZipEntryTooLarge : public EZipError {
+public:
+    using EZipError::EZipError;
+};
+
 class TZipReader {
 public:
     // Throws EFileError when the file cannot be opened (or is not a regular file)
@@ -30,8 +37,9 @@ public:
     // The same name as text: UTF-8 when the archive says so or it is valid UTF-8,
     // otherwise read as the DOS code page ZIP archives default to.
     QString EntryName(int index) const;
-    // The whole entry, decompressed and checked. Throws EZipError.
-    QByteArray Extract(int index) const;
+    // The whole entry, decompressed and checked. Throws EZipEntryTooLarge once more
+    // than maxSize bytes come out (or the archive declares more), EZipError else.
+    QByteArray Extract(int index, qint64 maxSize = MaxEntrySize) const;
 
     // An entry larger than this is refused rather than read into memory.
     static constexpr qint64 MaxEntrySize = qint64(1) << 30;

@@ -4,13 +4,16 @@
 #include "platform/Errors.h"
 #include "platform/NamedTexts.h"
 #include "platform/RegularFile.h"
+#include "platform/XmlDocument.h"
 #include "platform/ZipReader.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 TQuillConvertor* QuillConvertor = nullptr;
@@ -37,6 +40,15 @@ bool HasExtension(const QString& path, const QString& extension, bool backslashT
 {
     const qsizetype dot = ExtensionStart(path, backslashToo);
     return dot >= 0 && path.mid(dot).compare(extension, Qt::CaseInsensitive) == 0;
+}
+
+// Refused before any of it is read: its tree would take several gigabytes.
+EQuillError BookTooLarge(const QString& book)
+{
+    return EQuillError(QStringLiteral("The book %1 is too large: its XML holds more than %2 MB, and larger books "
+                                      "are not read.")
+                           .arg(book)
+                           .arg(kMaxXmlDocumentSize / 1'000'000));
 }
 
 } // namespace
@@ -97,6 +109,8 @@ void TQuillConvertor::LoadBook(const QString& name)
 void TQuillConvertor::LoadFromFB2File(const QString& name)
 {
     const TRegularFile file(name);
+    if (file.Size() > kMaxXmlDocumentSize)
+        throw BookTooLarge(QStringLiteral("\"%1\"").arg(QFileInfo(name).absoluteFilePath()));
     QFile stream;
     if (!stream.open(file.Handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw EFileError(TRegularFile::OpenErrorText(name, stream.errorString()));
@@ -113,7 +127,13 @@ void TQuillConvertor::LoadFromZip(const QString& name)
         const QString entry = archive.EntryName(i);
         if (!HasExtension(entry, QStringLiteral(".fb2"), true))
             continue;
-        QByteArray data = archive.Extract(i);
+        QByteArray data;
+        try {
+            data = archive.Extract(i, kMaxXmlDocumentSize);
+        } catch (const EZipEntryTooLarge&) {
+            throw BookTooLarge(
+                QStringLiteral("\"%1\" in the archive \"%2\"").arg(entry, QFileInfo(name).absoluteFilePath()));
+        }
         QBuffer stream(&data);
         stream.open(QIODevice::ReadOnly);
         LoadFromStream(stream);
@@ -128,13 +148,24 @@ void TQuillConvertor::LoadFromZip(const QString& name)
 void TQuillConvertor::LoadFromStream(QIODevice& stream)
 {
     Clear();
+    // Every reading failure starts with the same text; the reader's reason (with the
+    // line, for a parse error) follows on a line of its own.
+    QString reason;
     try {
         Book.LoadFromStream(stream);
-    } catch (...) {
-        // The reader's own message is not shown: every reading failure looks the same.
-        Clear();
-        throw EQuillError(NamedText("SErrFB2ReadError"));
+        return;
+    } catch (const EQuillError& e) {
+        reason = e.message();
+    } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("Not enough memory to read the book.");
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
     }
+    Clear();
+    QString message = NamedText("SErrFB2ReadError");
+    if (!reason.isEmpty())
+        message += QLatin1Char('\n') + reason;
+    throw EQuillError(message);
 }
 
 void TQuillConvertor::Clear()

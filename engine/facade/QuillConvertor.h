@@ -44,12 +44,14 @@ public:
     // other as FB2 XML. Reports "Loading..." 0 % and, after success or failure, 100 %.
     // Refused with EEngineBusy while another operation of this object runs.
     void LoadBook(const QString& name);
-    // The steps of LoadBook. A file or archive that cannot be opened, or an archive
-    // without an ".fb2" entry, leaves the loaded book, its name and pages as they were.
+    // The steps of LoadBook. A file or archive that cannot be opened, an archive
+    // without an ".fb2" entry, or a book whose XML is larger than kMaxXmlDocumentSize
+    // leaves the loaded book, its name and pages as they were.
     void LoadFromFB2File(const QString& name);
     void LoadFromZip(const QString& name);
     // Drops the book and pages, then reads the stream; any failure leaves no book
-    // and raises "Can't read FB2 file!\nMake sure that file is correct.".
+    // and raises "Can't read FB2 file!", a line break, "Make sure that file is
+    // correct." and one more line with the reader's reason.
     void LoadFromStream(QIODevice& stream);
 
     void Clear();      // no book, no pages

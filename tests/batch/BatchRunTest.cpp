@@ -101,7 +101,9 @@ TEST_F(BatchRunTest, ErrorsEndOneBookAndTheBatchGoesOn)
     const std::vector<LogLine> badBook = {
         {QStringLiteral("Start converting \"%1\"...").arg(bad), lkInfo},
         {QStringLiteral("Loading... 100%"), lkInfo},
-        {QStringLiteral("Can't read FB2 file!\\nMake sure that file is correct."), lkError},
+        {QStringLiteral("Can't read FB2 file!\nMake sure that file is correct.\n"
+                        "Line 1: Premature end of data in tag body line 1"),
+         lkError},
     };
     EXPECT_EQ(std::vector<LogLine>(log.begin(), log.begin() + 3), badBook);
     // The missing file and the false archive each end with their own red line.
@@ -135,7 +137,9 @@ TEST_F(BatchRunTest, RealBooksFromTheCollection)
     Start();
 
     EXPECT_EQ(LogOf(lkDone).size(), 3);
-    EXPECT_EQ(LogOf(lkError), QStringList{QStringLiteral("Can't read FB2 file!\\nMake sure that file is correct.")});
+    ASSERT_EQ(LogOf(lkError).size(), 1);
+    EXPECT_TRUE(LogOf(lkError)[0].startsWith(QStringLiteral("Can't read FB2 file!\nMake sure that file is correct.\nLine ")))
+        << LogOf(lkError)[0].toStdString();
     ExpectWolf(out + QStringLiteral("/05_tolstoy_anna_karenina_excerpt_cover.cp1251.wol"));
     ExpectWolf(out + QStringLiteral("/11_encoding_utf16le_bom.wol"));
     ExpectWolf(out + QStringLiteral("/16_pandoc_tables.wol"));

@@ -21,8 +21,8 @@ TEST(ErrorBox, FullStopOnlyAfterCharactersAboveIt)
         {"Unable to write to /tmp/x.wol", "Unable to write to /tmp/x.wol."},
         {"Done.", "Done."},
         {"(see above)", "(see above)"},
-        {"Can't read FB2 file!\\nMake sure that file is correct.",
-         "Can't read FB2 file!\\nMake sure that file is correct."},
+        {"Can't read FB2 file!\nMake sure that file is correct.\nLine 3: Premature end of data",
+         "Can't read FB2 file!\nMake sure that file is correct.\nLine 3: Premature end of data."},
         {"", ""},
     };
     for (const auto& c : cases)

@@ -242,7 +242,9 @@ TEST_F(MainCommands, FailuresAreReportedAndLeaveTheStateTheyLeft)
     WriteFileBytes(app.Path(QStringLiteral("broken.fb2")), "<FictionBook><oops");
     app.OpenBook(app.Path(QStringLiteral("broken.fb2")));
     ASSERT_EQ(app.errors.size(), 1);
-    EXPECT_EQ(app.errors[0], QStringLiteral("Can't read FB2 file!\\nMake sure that file is correct."));
+    // The fixed text on two lines, then the parser's reason with its line.
+    EXPECT_TRUE(app.errors[0].startsWith(QStringLiteral("Can't read FB2 file!\nMake sure that file is correct.\nLine 1: ")))
+        << app.errors[0].toStdString();
     EXPECT_EQ(Text(main().lblFileNameValue), QStringLiteral("<no book loaded>"));
     EXPECT_FALSE(main().actConvert->isEnabled());
     EXPECT_FALSE(main().actSaveWol->isEnabled());

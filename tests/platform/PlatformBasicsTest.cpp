@@ -10,8 +10,8 @@
 TEST(NamedTexts, BuiltInEnglish)
 {
     EXPECT_EQ(NamedText("SMsgLoading"), QStringLiteral("Loading..."));
-    EXPECT_EQ(NamedText("SErrFB2ReadError").toStdString(),
-              std::string("Can't read FB2 file!") + '\\' + "nMake sure that file is correct.");
+    // A real line break between the two sentences.
+    EXPECT_EQ(NamedText("SErrFB2ReadError"), QStringLiteral("Can't read FB2 file!\nMake sure that file is correct."));
     EXPECT_EQ(NamedText("SErrNoFB2InZIP"), QStringLiteral("Can't found FB2-file in this ZIP."));
     EXPECT_EQ(NamedText("SLogOverrideAsk"), QStringLiteral("Wol file \"%s\" already exist. Override?"));
 }

@@ -15,7 +15,21 @@
 
 namespace {
 
-const char* const kReadError = "Can't read FB2 file!\\nMake sure that file is correct.";
+const QString kReadError = QStringLiteral("Can't read FB2 file!\nMake sure that file is correct.");
+
+// The line a read error adds to its fixed text: the reader's reason.
+QString ReadErrorReason(const QString& message)
+{
+    const QString start = kReadError + QLatin1Char('\n');
+    if (!message.startsWith(start)) {
+        ADD_FAILURE() << "not a read error: " << message.toStdString();
+        return QString();
+    }
+    const QString reason = message.mid(start.size());
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(reason.contains(QLatin1Char('\n'))) << reason.toStdString();
+    return reason;
+}
 const char* const kNoFB2 = "Can't found FB2-file in this ZIP.";
 
 // An FB2 book in UTF-8 text; Encode turns it into the bytes of another encoding.
@@ -198,7 +212,7 @@ TEST_F(QuillConvertorTest, ArchiveNamesOpenTheFirstFB2Entry)
     }
     // An archive under another name is read as XML, and is no XML.
     const QString disguised = CopyFixture("book/order.zip", "archive.fb2");
-    EXPECT_EQ(ErrorOf([&] { convertor.LoadBook(disguised); }), kReadError);
+    EXPECT_TRUE(ReadErrorReason(ErrorOf([&] { convertor.LoadBook(disguised); })).startsWith("Line 1: "));
 }
 
 TEST_F(QuillConvertorTest, ArchiveEntryBaseNameGivesTheWolfName)
@@ -251,19 +265,23 @@ TEST_F(QuillConvertorTest, UnreadableDocumentsLeaveNoBook)
     const struct {
         const char* name;
         QByteArray bytes;
+        const char* reason; // the error's last line
     } cases[] = {
-        {"text.fb2", "This is not XML.\n"},
-        {"empty.fb2", ""},
-        {"html.fb2", "<html><body><p>x</p></body></html>"},
-        {"prefixed.fb2", "<fb:FictionBook xmlns:fb=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><body/></fb:FictionBook>"},
-        {"notxml.zip", ReadFileBytes(FixturePath("book/notxml.zip"))},
+        {"text.fb2", "This is not XML.\n", "Line 1: Start tag expected, '<' not found"},
+        {"empty.fb2", "", "Line 1: Document is empty"},
+        {"html.fb2", "<html><body><p>x</p></body></html>", "The document has no FictionBook element"},
+        {"prefixed.fb2", "<fb:FictionBook xmlns:fb=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><body/></fb:FictionBook>",
+         "The document has no FictionBook element"},
+        {"mismatch.fb2", "<FictionBook>\n<body>\n<section>\n<p>text\n</section>\n</body>\n</FictionBook>\n",
+         "Line 5: Opening and ending tag mismatch: p line 4 and section"},
+        {"notxml.zip", ReadFileBytes(FixturePath("book/notxml.zip")), "Line 1: Start tag expected, '<' not found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadGoodBook();
         convertor.PageCount = 2;
         convertor.CoverBitmap = std::make_unique<TBitmap>(2, 2, pf24bit);
-        EXPECT_EQ(ErrorOf([&] { convertor.LoadBook(Write(c.name, c.bytes)); }), kReadError);
+        EXPECT_EQ(ReadErrorReason(ErrorOf([&] { convertor.LoadBook(Write(c.name, c.bytes)); })), c.reason);
         EXPECT_FALSE(convertor.IsBookLoaded());
         EXPECT_TRUE(convertor.FileName.isEmpty());
         EXPECT_EQ(convertor.PageCount, 0);
@@ -362,7 +380,7 @@ TEST(QuillConvertorRealBooks, LoadWithTheirDescriptions)
         const QString path = TestDataPath(b.file);
         ASSERT_FALSE(path.isEmpty());
         if (!b.title) {
-            EXPECT_EQ(ErrorOf([&] { convertor.LoadBook(path); }), kReadError);
+            EXPECT_TRUE(ReadErrorReason(ErrorOf([&] { convertor.LoadBook(path); })).startsWith("Line "));
             EXPECT_FALSE(convertor.IsBookLoaded());
             continue;
         }
