@@ -129,8 +129,12 @@ public:
     // namespace errors that libxml2 reports and parses on from.
     void Record(ErrorPtr error)
     {
-        if (error && error->level >= XML_ERR_ERROR)
-            Record(error->level, error->line, QString::fromUtf8(error->message ? error->message : "XML parse error"));
+        if (!error || error->level < XML_ERR_ERROR)
+            return;
+        // A limit the tree builder hits ("huge text node") stops the parse as a
+        // fatal error would, and is the cause of what follows.
+        const int level = error->code == XML_ERR_NO_MEMORY ? XML_ERR_FATAL : error->level;
+        Record(level, error->line, QString::fromUtf8(error->message ? error->message : "XML parse error"));
     }
     // An error of our own, as grave as the parser's fatal ones.
     void RecordFatal(int line, const QString& message) { Record(XML_ERR_FATAL, line, message); }

@@ -157,13 +157,60 @@ TEST(XmlDocument, RejectsMalformedAndUnsafeInput)
     }
 }
 
-TEST(XmlDocument, ErrorNamesTheProblem)
+QString ParseError(const QByteArray& bytes, qint64 maxSize = kMaxXmlDocumentSize)
 {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
     try {
-        ParseBytes("<a>\n<b></a>");
-        FAIL() << "no error";
+        XmlDocument::Parse(buffer, QStringLiteral("FB2"), maxSize);
     } catch (const EXmlError& e) {
-        EXPECT_FALSE(e.message().isEmpty());
-        EXPECT_TRUE(e.message().contains("line 2")) << e.message().toStdString();
+        return e.message();
     }
+    return QStringLiteral("no error");
+}
+
+TEST(XmlDocument, ErrorNamesTheLineAndTheReason)
+{
+    EXPECT_EQ(ParseError("<a>\n<b>\n</a>"), "Line 3: Opening and ending tag mismatch: b line 2 and a");
+    // A reason of two lines becomes one.
+    EXPECT_EQ(ParseError("<?xml version='1.0' encoding='utf-8'?>\n\n<a>\xCF\xF0</a>"),
+              "Line 3: Input is not proper UTF-8, indicate encoding ! Bytes: 0xCF 0xF0 0x3C 0x2F");
+}
+
+// A picture of 7.5 MB or more is a text node over 10 MB. Without a DOCTYPE nothing can
+// expand, so such a node is read; a document with a DOCTYPE keeps libxml2's limits.
+TEST(XmlDocument, HugeTextNodesOnlyWithoutDoctype)
+{
+    const QByteArray text = QByteArray("QUJD").repeated(3'000'000) + "\n"; // 12 MB
+    const QByteArray body = "<r><a>x</a><binary>" + text + "</binary></r>";
+    const auto doc = ParseBytes("<?xml version='1.0' encoding='utf-8'?>\n<!-- c -->" + body);
+    EXPECT_EQ(RootOf(*doc).FirstChildElement("binary").TextContent().size(), text.size());
+
+    for (const QByteArray& doctype : {QByteArray("<!DOCTYPE r>"), QByteArray("<!DOCTYPE r [<!ENTITY e 'x'>]>"),
+                                     QByteArray("<!DOCTYPE r SYSTEM 'r.dtd'>")}) {
+        SCOPED_TRACE(doctype.toStdString());
+        EXPECT_TRUE(ParseError(doctype + body).contains("huge text node")) << ParseError(doctype + body).toStdString();
+    }
+}
+
+TEST(XmlDocument, DepthStaysLimitedWithOrWithoutDoctype)
+{
+    const auto nested = [](int depth) { return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth); };
+    for (const QByteArray& prolog : {QByteArray(), QByteArray("<!DOCTYPE a>")}) {
+        SCOPED_TRACE(prolog.toStdString());
+        EXPECT_NO_THROW(ParseBytes(prolog + nested(256)));
+        EXPECT_TRUE(ParseError(prolog + nested(258)).contains("Excessive depth in document: 256"))
+            << ParseError(prolog + nested(258)).toStdString();
+    }
+}
+
+// Counted as the bytes come: a stream longer than the limit is refused, whatever it holds.
+TEST(XmlDocument, DocumentSizeIsCapped)
+{
+    const QByteArray book = "<r>" + QByteArray("<!-- dropped -->").repeated(1000) + "</r>";
+    EXPECT_EQ(ParseError(book, book.size()), "no error");
+    EXPECT_EQ(ParseError(book, book.size() - 1), QString("The document is larger than %1 bytes.").arg(book.size() - 1));
+    EXPECT_EQ(XmlTooLargeText(), "The document is larger than 100 MB.");
+    EXPECT_EQ(kMaxXmlDocumentSize, 100'000'000);
 }

@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "common/LargeInputs.h"
 #include "platform/ZipReader.h"
 
 #include <QTemporaryDir>
@@ -65,4 +66,33 @@ TEST(ZipReader, ErrorsNameTheArchive)
     } catch (const EZipError& e) {
         EXPECT_TRUE(e.message().contains("badcrc.zip")) << e.message().toStdString();
     }
+}
+
+// The bytes are counted as they inflate: the size an archive declares is never trusted.
+TEST(ZipReader, EntriesInflatingPastTheLimitAreRefused)
+{
+    QTemporaryDir dir;
+    const auto archive = [&](const char* name, int64_t inflated, uint32_t declared) {
+        const QString path = dir.filePath(name);
+        WriteFileBytes(path, DeflatedZip("book.fb2", "<FictionBook>", inflated, declared));
+        return path;
+    };
+    const int64_t limit = 3'000'000;
+    const QString truthful = archive("truthful.zip", limit, uint32_t(limit));
+    const QString lying = archive("lying.zip", 8'000'000, 100);
+    const QString honestlyLarge = archive("large.zip", limit + 1, uint32_t(limit + 1));
+    EXPECT_LT(QFileInfo(lying).size(), 50'000);
+
+    EXPECT_EQ(TZipReader(truthful).Extract(0, limit).size(), limit);
+    for (const QString& path : {lying, honestlyLarge}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            TZipReader(path).Extract(0, limit);
+            ADD_FAILURE() << "extracted";
+        } catch (const EZipEntryTooLarge& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Archive \"%1\": entry 0 is larger than 3000000 bytes").arg(path));
+        }
+    }
+    // Within the limit the whole entry comes out, not the size it declares.
+    EXPECT_EQ(TZipReader(lying).Extract(0, 10'000'000).size(), 8'000'000);
 }

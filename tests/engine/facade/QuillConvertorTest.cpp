@@ -1,9 +1,13 @@
 #include "FacadeTestSupport.h"
+#include "common/LargeInputs.h"
 #include "common/TestSupport.h"
 #include "engine/facade/OperationGuard.h"
 #include "engine/facade/QuillConvertor.h"
 #include "platform/Win1251.h"
+#include "platform/XmlDocument.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -258,6 +262,73 @@ TEST_F(QuillConvertorTest, FailuresBeforeReadingKeepTheLoadedBook)
         EXPECT_EQ(convertor.FileName, goodName);
         EXPECT_EQ(convertor.PageCount, 3);
     }
+}
+
+// A zip bomb or a huge XML file would take gigabytes once its tree is built: it is
+// refused before reading, whatever size an archive declares, and the loaded book stays.
+TEST_F(QuillConvertorTest, OversizedBooksAreRefusedBeforeReading)
+{
+    LoadGoodBook();
+    const QString goodName = convertor.FileName;
+    const QByteArray head = BookText("Bomb", "Ann").toUtf8().replace("</FictionBook>", "");
+    const QString bomb = Write("bomb.zip", DeflatedZip("inner/bomb.fb2", head, kMaxXmlDocumentSize + 1, 4096));
+    EXPECT_LT(QFileInfo(bomb).size(), 1'000'000);
+    const QString huge = Path("huge.fb2");
+    {
+        QFile file(huge); // sparse: nothing is written
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxXmlDocumentSize + 1));
+    }
+    const struct {
+        QString name;
+        QString message;
+    } cases[] = {
+        {bomb, "The book \"inner/bomb.fb2\" in the archive \"" + bomb +
+                   "\" is too large: its XML holds more than 100 MB, and larger books are not read."},
+        {huge, "The book \"" + huge + "\" is too large: its XML holds more than 100 MB, and larger books are not read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(ErrorOf([&] { convertor.LoadBook(c.name); }), c.message);
+        EXPECT_EQ(convertor.GetBookTitle(), "Good");
+        EXPECT_EQ(convertor.FileName, goodName);
+    }
+    // A book of exactly the limit is read (here: found to hold no XML).
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.resize(kMaxXmlDocumentSize));
+    }
+    EXPECT_TRUE(ReadErrorReason(ErrorOf([&] { convertor.LoadBook(huge); })).startsWith("Line 1: "));
+}
+
+// A picture of 8 MB makes a text node of 11 MB. Without a DOCTYPE the book loads with it;
+// with one, libxml2's text-size limit stays and the reason says so.
+TEST_F(QuillConvertorTest, LargePicturesLoadInBooksWithoutDoctype)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray picture = PaddedPng(png, 8'000'000).toBase64();
+    ASSERT_GT(picture.size(), 10'000'000);
+    const QByteArray book = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                            "<FictionBook xmlns:l=\"http://www.w3.org/1999/xlink\"><body><section><p>Text</p>"
+                            "<image l:href=\"#big\"/></section></body><binary id=\"big\" content-type=\"image/png\">"
+        + picture + "</binary></FictionBook>";
+
+    convertor.LoadBook(Write("picture.fb2", book));
+    TBitmap bitmap;
+    ASSERT_TRUE(convertor.Book.GetImage("big", bitmap, 0, 0, false, 0));
+    EXPECT_EQ(bitmap.Width(), 40);
+    EXPECT_EQ(bitmap.Height(), 30);
+
+    QByteArray withDoctype = book;
+    withDoctype.insert(withDoctype.indexOf('\n') + 1, "<!DOCTYPE FictionBook>\n");
+    EXPECT_EQ(ReadErrorReason(ErrorOf([&] { convertor.LoadBook(Write("doctype.fb2", withDoctype)); })),
+              "Line 3: xmlSAX2Characters: huge text node");
+    EXPECT_FALSE(convertor.IsBookLoaded());
 }
 
 TEST_F(QuillConvertorTest, UnreadableDocumentsLeaveNoBook)
