@@ -8,6 +8,7 @@
 #include "engine/richtext/RVCanvas.h"
 #include "platform/Errors.h"
 #include "platform/NamedTexts.h"
+#include "platform/PictureDecoders.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -195,8 +196,18 @@ void TQuillConvertor::PrepareCover()
     if (Scheme.PageRotate != 0 && Scheme.RotateCover)
         std::swap(boxWidth, boxHeight);
     TBitmap picture;
-    if (!Book.GetCoverImage(picture, boxWidth, boxHeight, Scheme.EnlargeCover, Scheme.CoverPage))
-        return;
+    try {
+        if (!Book.GetCoverImage(picture, boxWidth, boxHeight, Scheme.EnlargeCover, Scheme.CoverPage))
+            return;
+    } catch (const EPictureError& e) {
+        // The decoder's text alone does not say which picture failed, nor the way out.
+        QString reason = e.message();
+        if (!reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
+        throw EPictureError(QStringLiteral("The cover picture cannot be decoded: %1 The book converts without it "
+                                           "when the scheme's cover page is set to none.")
+                                .arg(reason));
+    }
     auto cover = std::make_unique<TBitmap>(boxWidth, boxHeight, Scheme.CoverPage == 1 ? pf1bit : pf24bit);
     DrawBitmapAt(*cover, picture, (boxWidth - picture.Width()) / 2, (boxHeight - picture.Height()) / 2);
     if (Scheme.CoverPage == 2)

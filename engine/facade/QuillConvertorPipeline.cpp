@@ -103,12 +103,15 @@ void TQuillConvertor::SaveWolf(const QString& target)
         RotateBitmap(*cover, turned, left);
         cover = &turned;
     }
+    // The cover is as wide as the pages the device gets, but may have the other depth.
     if (cover && !CanEncodeBitmap(*cover, coverBits))
-        throw EQuillError(QStringLiteral("The cover (%1 x %2 pixels) cannot be packed at %3 bits per pixel: "
-                                         "convert the book again.")
+        throw EQuillError(QStringLiteral("The cover (%1 x %2 pixels) cannot be packed at %3: its width must be %4.")
                               .arg(cover->Width())
                               .arg(cover->Height())
-                              .arg(coverBits));
+                              .arg(coverBits == 1 ? QStringLiteral("1 bit per pixel")
+                                                  : QStringLiteral("%1 bits per pixel").arg(coverBits))
+                              .arg(coverBits == 1 ? QStringLiteral("a multiple of 8 for a black-and-white cover")
+                                                  : QStringLiteral("even for a four-grey cover")));
 
     // Written under a temporary name beside the target; dropped unless committed.
     QSaveFile file(fileName);

@@ -401,6 +401,18 @@ TEST_F(Pipeline, SettingsCheckedBeforeAnyFile)
          "Pages 604 pixels wide cannot be packed at 1 bit per pixel: the width must be a multiple of 8."},
         {"2 bit width", [](TBookScheme& s) { s.PageWidth = 601, s.BookColors = 2; }, AtSave,
          "Pages 601 pixels wide cannot be packed at 2 bits per pixel: the width must be even."},
+        // The four-grey pages pack, the black-and-white cover of their width does not.
+        {"1 bit cover", [](TBookScheme& s) { s.PageWidth = 604, s.BookColors = 2, s.CoverPage = 1; }, AtSave,
+         "The cover (604 x 800 pixels) cannot be packed at 1 bit per pixel: its width must be a multiple of 8 for "
+         "a black-and-white cover."},
+        {"turned 1 bit cover",
+         [](TBookScheme& s) {
+             s.PageHeight = 804, s.PageRotate = 1, s.RotateCover = true, s.BookColors = 2, s.CoverPage = 1;
+         },
+         AtSave,
+         "The cover (804 x 600 pixels) cannot be packed at 1 bit per pixel: its width must be a multiple of 8 for "
+         "a black-and-white cover."},
+        {"2 bit cover", [](TBookScheme& s) { s.PageWidth = 604, s.BookColors = 2, s.CoverPage = 2; }, Never, ""},
         {"turned height", [](TBookScheme& s) { s.PageHeight = 804, s.PageRotate = 2; }, AtSave,
          "Pages 804 pixels wide cannot be packed at 1 bit per pixel: the width must be a multiple of 8."},
         // Turned, it is the page height that must pack.
@@ -444,6 +456,26 @@ TEST_F(Pipeline, SettingsCheckedBeforeAnyFile)
         }
         EXPECT_EQ(Files(), QStringList{"book.fb2"});
     }
+}
+
+TEST_F(Pipeline, UndecodableCoverSaysSoAndHowToConvertWithout)
+{
+    // "asdf" declared as a JPEG picture.
+    const QByteArray book = PipelineBook({2, true}).replace(CoverPng(), "YXNkZg==").replace("image/png", "image/jpeg");
+    WriteFileBytes(Path("book.fb2"), book);
+    c.LoadBook(Path("book.fb2"));
+    c.Scheme.CoverPage = 1;
+    EXPECT_EQ(ErrorOf([&] { c.Convert(); }),
+              "The cover picture cannot be decoded: Not a JPEG file: starts with 0x61 0x73. The book converts "
+              "without it when the scheme's cover page is set to none.");
+    EXPECT_GT(c.PageCount, 0);
+    EXPECT_FALSE(c.CoverBitmap);
+
+    c.Scheme.CoverPage = 0;
+    c.Convert();
+    EXPECT_GT(c.PageCount, 0);
+    c.SaveWolf(Path("out.wol"));
+    EXPECT_FALSE(ReadBack(Path("out.wol")).cover.has_value());
 }
 
 TEST_F(Pipeline, OneOperationAtATime)
