@@ -582,11 +582,15 @@ TEST(PipelineRealBooks, ConvertAndSaveWithVariations)
     const struct {
         const char* name;
         int variants;
+        bool cover; // 13's cover is typed "image/jpg"
     } books[] = {
-        {"03_twain_tom_sawyer.en.utf8.fb2", 1},   {"05_tolstoy_anna_karenina_excerpt_cover.cp1251.fb2", 2},
-        {"09_fbreader_minihelp_ru.koi8r.fb2", 2}, {"11_encoding_utf16le_bom.fb2", 2},
-        {"13_test_book_all_features.ru.utf8.fb2", 2}, {"16_pandoc_tables.fb2", 2},
-        {"18_single_book.fb2.zip", 2},
+        {"03_twain_tom_sawyer.en.utf8.fb2", 1, true},
+        {"05_tolstoy_anna_karenina_excerpt_cover.cp1251.fb2", 2, true},
+        {"09_fbreader_minihelp_ru.koi8r.fb2", 2, false},
+        {"11_encoding_utf16le_bom.fb2", 2, false},
+        {"13_test_book_all_features.ru.utf8.fb2", 2, true},
+        {"16_pandoc_tables.fb2", 2, false},
+        {"18_single_book.fb2.zip", 2, true},
     };
     QUILL_REQUIRE_TESTDATA(TestDataPath(books[0].name));
     QTemporaryDir dir;
@@ -611,7 +615,8 @@ TEST(PipelineRealBooks, ConvertAndSaveWithVariations)
             EXPECT_EQ(f.description[0], UniToWin1251(c.GetBookTitle()).left(128));
             // Annotations of several paragraphs keep their line breaks.
             EXPECT_EQ(f.description[7], UniToWin1251(c.Book.GetAnnotation()).left(1024).trimmed());
-            EXPECT_EQ(f.cover.has_value(), c.CoverBitmap != nullptr);
+            EXPECT_EQ(c.CoverBitmap != nullptr, book.cover);
+            EXPECT_EQ(f.cover.has_value(), book.cover);
             for (const WolfTocRecord& r : f.records)
                 EXPECT_GE(r.page, 0);
             for (const WolfPage& page : f.pages)
