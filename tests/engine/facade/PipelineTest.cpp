@@ -12,7 +12,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -573,6 +576,29 @@ TEST_F(Pipeline, LooseBodyTextAndANotesTableAreDrawn)
     ASSERT_EQ(c.PageCount, 1);
     for (const char* text : {"Loose paragraph", "Loose subtitle", "Note text", "Note cell", "Note end"})
         EXPECT_EQ(PageDrawing(c, QString::fromLatin1(text)), 1) << text;
+}
+
+// The fonts of the project's package list cover Chinese, Japanese and Korean: none of
+// their characters falls back to the empty box (glyph 0) in the default text font.
+TEST(PipelineFonts, CjkTextHasGlyphs)
+{
+    const QString text = QStringLiteral("中文书籍 日本語のテキスト、ひらがなとカタカナ 한국어 텍스트");
+    const TBookScheme scheme;
+    const TStyleParamsItem& style = scheme.GetStyle(TStyleKind::SectionText);
+    QFont font(QString::fromLatin1(style.BaseFontName));
+    font.setPixelSize(24);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (const quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+            ++glyphs;
+        }
+    }
+    EXPECT_GE(glyphs, int(text.size()) - 4);
 }
 
 TEST(PipelineRealBooks, ConvertAndSaveWithVariations)
