@@ -221,7 +221,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         if (!state.doctype && !(ctxt->myDoc && ctxt->myDoc->intSubset))
             ctxt->options |= XML_PARSE_HUGE;
     }
-    if (ctxt->nameNr >= kMaxDepth) {
+    if (ctxt->nameNr > kMaxDepth) {
         state.errors.RecordFatal(ctxt->input ? ctxt->input->line : 0,
                                  QStringLiteral("Excessive depth in document: %1").arg(kMaxDepth));
         ctxt->wellFormed = 0;

@@ -160,6 +160,7 @@ void TQuillConvertor::LoadFromStream(QIODevice& stream)
         reason = QStringLiteral("Not enough memory to read the book.");
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
     }
     Clear();
     QString message = NamedText("SErrFB2ReadError");

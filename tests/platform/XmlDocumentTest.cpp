@@ -199,7 +199,7 @@ TEST(XmlDocument, DepthStaysLimitedWithOrWithoutDoctype)
     const auto nested = [](int depth) { return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth); };
     for (const QByteArray& prolog : {QByteArray(), QByteArray("<!DOCTYPE a>")}) {
         SCOPED_TRACE(prolog.toStdString());
-        EXPECT_NO_THROW(ParseBytes(prolog + nested(256)));
+        EXPECT_NO_THROW(ParseBytes(prolog + nested(257)));
         EXPECT_TRUE(ParseError(prolog + nested(258)).contains("Excessive depth in document: 256"))
             << ParseError(prolog + nested(258)).toStdString();
     }
