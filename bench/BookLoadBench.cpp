@@ -50,6 +50,26 @@ void BM_LoadWarAndPeace(benchmark::State& state)
 }
 BENCHMARK(BM_LoadWarAndPeace)->Unit(benchmark::kMillisecond);
 
+// One picture whose base64 text is state.range(0) MB, wrapped at 71 characters as
+// many books do: the parse must stay linear in the size of the text node. Both sizes
+// lie past the allocator's largest heap block (32 MB), so both pay for fresh pages.
+void BM_LoadLargePicture(benchmark::State& state)
+{
+    const QByteArray line = QByteArray("QUJD").repeated(18).left(71) + "\n";
+    QByteArray bytes = "<?xml version='1.0' encoding='utf-8'?>\n<FictionBook><body><section><p>x</p></section>"
+                       "</body><binary id='a' content-type='image/png'>"
+        + line.repeated(state.range(0) * 1'000'000 / line.size()) + "</binary></FictionBook>";
+    TFictionBook2 book;
+    for (auto _ : state) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        book.LoadFromStream(buffer);
+        benchmark::DoNotOptimize(book.RootElement());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_LoadLargePicture)->Arg(40)->Arg(90)->Unit(benchmark::kMillisecond);
+
 void RejectAll(benchmark::State& state, QByteArray bytes)
 {
     for (auto _ : state) {
