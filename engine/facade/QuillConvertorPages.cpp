@@ -205,7 +205,7 @@ void TQuillConvertor::PrepareCover()
         if (!reason.endsWith(QLatin1Char('.')))
             reason += QLatin1Char('.');
         throw EPictureError(QStringLiteral("The cover picture cannot be decoded: %1 The book converts without it "
-                                           "when the scheme's cover page is set to none.")
+                                           "when the scheme's cover page is set to \"Don't add cover page\".")
                                 .arg(reason));
     }
     auto cover = std::make_unique<TBitmap>(boxWidth, boxHeight, Scheme.CoverPage == 1 ? pf1bit : pf24bit);

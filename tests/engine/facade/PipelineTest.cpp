@@ -470,7 +470,7 @@ TEST_F(Pipeline, UndecodableCoverSaysSoAndHowToConvertWithout)
     c.Scheme.CoverPage = 1;
     EXPECT_EQ(ErrorOf([&] { c.Convert(); }),
               "The cover picture cannot be decoded: Not a JPEG file: starts with 0x61 0x73. The book converts "
-              "without it when the scheme's cover page is set to none.");
+              "without it when the scheme's cover page is set to \"Don't add cover page\".");
     EXPECT_GT(c.PageCount, 0);
     EXPECT_FALSE(c.CoverBitmap);
 
