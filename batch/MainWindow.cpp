@@ -1,9 +1,9 @@
 #include "batch/MainWindow.h"
 
+#include "apps/common/Version.h"
 #include "batch/BatchPaths.h"
 #include "batch/BatchSettings.h"
 #include "batch/ChooseDirectory.h"
-#include "desktop/common/Version.h"
 #include "engine/facade/QuillConvertor.h"
 #include "platform/Errors.h"
 #include "platform/NamedTexts.h"

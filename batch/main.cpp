@@ -1,7 +1,7 @@
 // Quillbatch: converts a list of FictionBook 2 books into Wolf files in one run.
 
+#include "apps/common/AppModules.h"
 #include "batch/MainWindow.h"
-#include "desktop/common/AppModules.h"
 
 #include <QApplication>
 

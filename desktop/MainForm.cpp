@@ -1,10 +1,10 @@
 #include "desktop/MainForm.h"
 
+#include "apps/common/Version.h"
 #include "desktop/AppMessages.h"
 #include "desktop/EditScheme.h"
 #include "desktop/PreviewForm.h"
 #include "desktop/ProgressForm.h"
-#include "desktop/common/Version.h"
 #include "engine/facade/QuillConvertor.h"
 #include "platform/IniFile.h"
 

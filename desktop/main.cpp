@@ -2,9 +2,9 @@
 // runs the message loop and takes everything down in the reverse order. Qt's
 // application object comes first: the converter's fonts and pictures need it.
 
+#include "apps/common/AppModules.h"
 #include "desktop/AppWindows.h"
 #include "desktop/MainForm.h"
-#include "desktop/common/AppModules.h"
 
 #include <QApplication>
 

@@ -2,8 +2,8 @@
 // What the window tests share: the program's modules and windows in a temporary
 // program folder, a small book, and ways to answer modal dialogs and watch events.
 
+#include "apps/common/AppModules.h"
 #include "desktop/AppWindows.h"
-#include "desktop/common/AppModules.h"
 
 #include <QByteArray>
 #include <QObject>

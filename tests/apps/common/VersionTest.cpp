@@ -1,6 +1,6 @@
 // The version text: its two formats, and the record read back from executables.
 
-#include "desktop/common/Version.h"
+#include "apps/common/Version.h"
 
 #include "common/TestSupport.h"
 

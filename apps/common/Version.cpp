@@ -3,7 +3,7 @@
 // signature 0xFEEF04BD. Every program that reads its version links this file and so
 // carries the record; the numbers come from the CMake project version.
 
-#include "desktop/common/Version.h"
+#include "apps/common/Version.h"
 
 #include <QFile>
 

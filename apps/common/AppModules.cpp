@@ -1,4 +1,4 @@
-#include "desktop/common/AppModules.h"
+#include "apps/common/AppModules.h"
 
 #include "engine/wolf/PixelPacking.h"
 #include "platform/ProgramDir.h"
