@@ -74,9 +74,22 @@ bool TfrmPageNum::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtPageNum && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // Keys without a character (arrows, Delete, Home, End) edit as usual.
-        if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace
-            || key->text().isEmpty())
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // The dialog's own keys: OK, Cancel and the way out of the edit.
+            return false;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            return false;
+        default:
+            break;
+        }
+        // Keys without a character (arrows, Home, End) edit as usual.
+        if (key->text().isEmpty())
             return false;
         return !edtPageNumKeyPress(key->text());
     }

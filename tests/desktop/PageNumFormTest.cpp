@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,45 @@ TEST(PageNumForm, ExecuteAcceptsOnlyANumberNotAboveTheMaximum)
         // The text stays for the next use.
         EXPECT_EQ(dialog.edtPageNum->text(), QString::fromLatin1(c.text));
     }
+}
+
+TEST(PageNumForm, EnterEscapeAndTabAreTheDialogsOwnKeys)
+{
+    TfrmPageNum dialog;
+    // Enter presses the default OK, keypad Enter too; Escape cancels.
+    const struct {
+        Qt::Key key;
+        bool result;
+    } cases[] = {{Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        dialog.edtPageNum->clear();
+        WhenModal([&] {
+            QTest::keyClicks(dialog.edtPageNum, QStringLiteral("12"));
+            QTest::keyClick(dialog.edtPageNum, c.key);
+            // Still open: the key did not reach the dialog.
+            if (dialog.isVisible())
+                dialog.done(QDialog::Rejected);
+        });
+        int page = 0;
+        EXPECT_EQ(dialog.Execute(page, 250), c.result);
+        EXPECT_EQ(page, c.result ? 12 : 0);
+        EXPECT_EQ(dialog.edtPageNum->text(), QStringLiteral("12"));
+    }
+
+    // Tab leaves the edit for the buttons, Shift+Tab comes back.
+    WhenModal([&] {
+        dialog.activateWindow();
+        dialog.edtPageNum->setFocus();
+        QTest::keyClick(dialog.edtPageNum, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), dialog.edtPageNum);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.btnOK);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.edtPageNum);
+        dialog.done(QDialog::Rejected);
+    });
+    int page = 0;
+    EXPECT_FALSE(dialog.Execute(page, 250));
 }
 
 } // namespace
