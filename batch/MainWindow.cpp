@@ -1,6 +1,7 @@
 #include "batch/MainWindow.h"
 
 #include "apps/common/Version.h"
+#include "apps/common/WindowPlacement.h"
 #include "batch/BatchPaths.h"
 #include "batch/BatchSettings.h"
 #include "batch/ChooseDirectory.h"
@@ -237,8 +238,10 @@ void TfrmMain::FormCreate()
 
     LoadBatchSettings();
     const TBatchSettings& s = BatchSettings;
-    move(s.FormXPos >= 0 ? s.FormXPos : x(), s.FormYPos >= 0 ? s.FormYPos : y());
-    resize(s.FormXLen > 0 ? s.FormXLen : width(), s.FormYLen > 0 ? s.FormYLen : height());
+    // Stored values are fitted to this session's screens; the design bounds stay.
+    if (s.FormXPos >= 0 || s.FormYPos >= 0 || s.FormXLen > 0 || s.FormYLen > 0)
+        RestoreWindowGeometry(*this, QPoint(s.FormXPos >= 0 ? s.FormXPos : x(), s.FormYPos >= 0 ? s.FormYPos : y()),
+                              QSize(s.FormXLen > 0 ? s.FormXLen : width(), s.FormYLen > 0 ? s.FormYLen : height()));
 
     lbxFiles->clear();
     if (!s.LastSourceDir.isEmpty())

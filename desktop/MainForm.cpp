@@ -1,6 +1,7 @@
 #include "desktop/MainForm.h"
 
 #include "apps/common/Version.h"
+#include "apps/common/WindowPlacement.h"
 #include "desktop/AppMessages.h"
 #include "desktop/EditScheme.h"
 #include "desktop/PreviewForm.h"
@@ -22,7 +23,9 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 namespace {
 
@@ -210,19 +213,24 @@ void TfrmMain::Attach(TfrmProgress& progress, TfrmEditScheme& editScheme, TfrmPr
 void TfrmMain::LoadSettings()
 {
     const TIniFile ini(FSettingsFileName);
-    // The design position: nothing moves the window before its first show, and the
-    // platform may already have shifted it by its frame when it was created.
-    const int left = ini.ReadInteger(kSettingsSection, "MainPosX", kDesignPosition.x());
-    const int top = ini.ReadInteger(kSettingsSection, "MainPosY", kDesignPosition.y());
-    move(left, top);
+    const auto stored = [&ini](std::initializer_list<const char*> keys) {
+        return std::any_of(keys.begin(), keys.end(), [&ini](const char* key) {
+            return !ini.ReadString(kSettingsSection, key, QByteArray()).isEmpty();
+        });
+    };
+    // Only stored values are fitted to this session's screens; the design values stay.
+    const QPoint main(ini.ReadInteger(kSettingsSection, "MainPosX", x()),
+                      ini.ReadInteger(kSettingsSection, "MainPosY", y()));
+    if (stored({"MainPosX", "MainPosY"}))
+        RestoreWindowGeometry(*this, main, size());
     if (!FPreview)
         return;
-    const int previewLeft = ini.ReadInteger(kSettingsSection, "PreviewPosX", FPreview->x());
-    const int previewTop = ini.ReadInteger(kSettingsSection, "PreviewPosY", FPreview->y());
-    const int previewWidth = ini.ReadInteger(kSettingsSection, "PreviewSizeX", FPreview->width());
-    const int previewHeight = ini.ReadInteger(kSettingsSection, "PreviewSizeY", FPreview->height());
-    FPreview->move(previewLeft, previewTop);
-    FPreview->resize(previewWidth, previewHeight);
+    const QPoint previewPos(ini.ReadInteger(kSettingsSection, "PreviewPosX", FPreview->x()),
+                            ini.ReadInteger(kSettingsSection, "PreviewPosY", FPreview->y()));
+    const QSize previewSize(ini.ReadInteger(kSettingsSection, "PreviewSizeX", FPreview->width()),
+                            ini.ReadInteger(kSettingsSection, "PreviewSizeY", FPreview->height()));
+    if (stored({"PreviewPosX", "PreviewPosY", "PreviewSizeX", "PreviewSizeY"}))
+        RestoreWindowGeometry(*FPreview, previewPos, previewSize);
 }
 
 void TfrmMain::SaveSettings()
@@ -262,13 +270,15 @@ bool TfrmMain::event(QEvent* e)
     return true;
 }
 
-void TfrmMain::showEvent(QShowEvent* e)
+void TfrmMain::setVisible(bool visible)
 {
-    QWidget::showEvent(e);
-    if (!FSettingsRead) {
+    // Before the window is mapped: a position set later would be taken as the client
+    // area's and the window would creep by its frame at every start.
+    if (visible && !FSettingsRead) {
         FSettingsRead = true;
         RunCommand(ReportError, [this] { LoadSettings(); });
     }
+    QWidget::setVisible(visible);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e)

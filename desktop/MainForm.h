@@ -40,7 +40,9 @@ public:
     // The windows created after this one; each must outlive this window's use of it.
     void Attach(TfrmProgress& progress, TfrmEditScheme& editScheme, TfrmPreview& preview);
 
-    // The desktop settings: read at the first show, written at shut-down.
+    // The desktop settings: read at the first show, before the window is mapped, so
+    // that stored positions are frame positions as the window system places them;
+    // written at shut-down.
     void LoadSettings();
     void SaveSettings();
     QString SettingsFileName() const { return FSettingsFileName; }
@@ -83,7 +85,7 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
+    void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

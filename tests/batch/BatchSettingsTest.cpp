@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 
 namespace {
 
@@ -50,8 +52,12 @@ TEST_F(BatchSettingsTest, StoredValuesShapeTheWindow)
                                                                "SchemeName=SECOND\r\nOverrideMode=2\r\n")
                                                     .toUtf8());
     TfrmMain& window = CreateWindow();
-    // A negative left edge and a zero width are not applied.
-    EXPECT_EQ(window.pos(), QPoint(377, 40));
+    // A negative left edge and a zero width are not applied: the design left edge
+    // stays, unless the screen ends before the window does.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(window.x() == 377 || (window.x() < 377 && window.geometry().right() <= screen.right()))
+        << window.x();
+    EXPECT_EQ(window.y(), 40);
     EXPECT_EQ(window.size(), QSize(433, 620));
     EXPECT_EQ(BatchSettings.LastSourceDir, QStringLiteral("/книги"));
     EXPECT_TRUE(Control<QRadioButton>("rdoUseSpecialDir")->isChecked());
@@ -123,6 +129,56 @@ TEST_F(BatchSettingsTest, SavingKeepsEverythingElseInTheFile)
                                                "SchemeName=Only\nExtra=kept\n")))
         << file.toStdString();
     EXPECT_TRUE(file.contains(QStringLiteral("\nOverrideMode=0\n")));
+}
+
+TEST_F(BatchSettingsTest, FiveRestartsLeaveTheFileAsItWas)
+{
+    const QByteArray settings = QStringLiteral("[QuillaneBatch]\r\nFormXPos=120\r\nFormYPos=90\r\nFormXLen=450\r\n"
+                                               "FormYLen=520\r\nLastSourceDir=/books\r\nUseSourceDir=0\r\n"
+                                               "DestinationDir=/out/\r\nSchemeName=Default\r\nOverrideMode=1\r\n")
+                                    .toUtf8();
+    WriteFile(QStringLiteral("test_batch.ini"), settings);
+    for (int run = 1; run <= 5; ++run) {
+        TfrmMain& window = CreateWindow();
+        QPoint atShow;
+        struct ShowProbe : QObject {
+            QPoint* pos = nullptr;
+            bool eventFilter(QObject* watched, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show)
+                    *pos = static_cast<QWidget*>(watched)->pos();
+                return false;
+            }
+        } probe;
+        probe.pos = &atShow;
+        window.installEventFilter(&probe);
+        window.show();
+        QCoreApplication::processEvents();
+        window.removeEventFilter(&probe);
+        EXPECT_EQ(atShow, QPoint(120, 90)) << "run " << run;
+        DestroyWindow();
+        EXPECT_EQ(ReadFileBytes(BatchSettingsFileName()), settings) << "run " << run;
+    }
+}
+
+TEST_F(BatchSettingsTest, AWindowFromALargerScreenIsBroughtBack)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    WriteFile(QStringLiteral("test_batch.ini"), QStringLiteral("[QuillaneBatch]\r\nFormXPos=%1\r\nFormYPos=%2\r\n"
+                                                               "FormXLen=%3\r\nFormYLen=%4\r\n")
+                                                    .arg(screen.right() + 500)
+                                                    .arg(screen.bottom() + 10)
+                                                    .arg(screen.width() * 3)
+                                                    .arg(screen.height() * 2)
+                                                    .toUtf8());
+    TfrmMain& window = CreateWindow();
+    window.show();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
+    DestroyWindow();
+    EXPECT_LE(BatchSettings.FormXLen, screen.width());
+    EXPECT_LE(BatchSettings.FormYLen, screen.height());
 }
 
 TEST_F(BatchSettingsTest, ARefusedWriteRaisesAndTheWindowSwallowsIt)

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,94 @@ TEST(MainSettings, MissingFileKeepsTheDesignPositions)
     EXPECT_EQ(app.windows->Preview().pos(), QPoint(326, 159));
     EXPECT_EQ(app.windows->Preview().size(), QSize(656, 630));
     EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+// Shows the program's two remembered windows, as a user who opens the preview does,
+// and ends the program; returns the settings file it leaves.
+QByteArray RunOnce(const QByteArray& settings, QPoint* mainAtShow = nullptr)
+{
+    DesktopApp app({}, settings);
+    TfrmMain& main = app.windows->Main();
+    struct ShowProbe : QObject {
+        QPoint* pos = nullptr;
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            if (pos && e->type() == QEvent::Show)
+                *pos = static_cast<QWidget*>(watched)->pos();
+            return false;
+        }
+    } probe;
+    probe.pos = mainAtShow;
+    main.installEventFilter(&probe);
+    main.show();
+    main.actPreview->trigger();
+    QCoreApplication::processEvents();
+    main.removeEventFilter(&probe);
+    app.Shutdown();
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+    return ReadFileBytes(app.Path(QStringLiteral("Quillane.ini")));
+}
+
+TEST(MainSettings, FiveRestartsLeaveTheFileAsItWas)
+{
+    const struct {
+        QByteArray settings;
+        QPoint main;
+    } cases[] = {
+        {"[QuillaneParams]\r\nMainPosX=100\r\nMainPosY=100\r\nPreviewPosX=20\r\nPreviewPosY=30\r\n"
+         "PreviewSizeX=500\r\nPreviewSizeY=400\r\n",
+         QPoint(100, 100)},
+        {"; kept\r\n[QuillaneParams]\r\nMainPosX=0\r\nMainPosY=0\r\nPreviewPosX=290\r\nPreviewPosY=150\r\n"
+         "PreviewSizeX=300\r\nPreviewSizeY=200\r\n[Other]\r\nA=1\r\n",
+         QPoint(0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.toStdString());
+        QByteArray file = c.settings;
+        for (int run = 1; run <= 5; ++run) {
+            QPoint atShow;
+            file = RunOnce(file, &atShow);
+            // The window is in its place when it is shown, not moved afterwards.
+            EXPECT_EQ(atShow, c.main) << "run " << run;
+            EXPECT_EQ(file, c.settings) << "run " << run;
+        }
+    }
+}
+
+TEST(MainSettings, PositionsFromALargerScreenAreBroughtBack)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QByteArray settings = QStringLiteral("[QuillaneParams]\r\nMainPosX=%1\r\nMainPosY=%2\r\n"
+                                               "PreviewPosX=-3000\r\nPreviewPosY=%3\r\n"
+                                               "PreviewSizeX=%4\r\nPreviewSizeY=%5\r\n")
+                                    .arg(screen.right() + 400)
+                                    .arg(screen.bottom() - 2)
+                                    .arg(screen.top() - 500)
+                                    .arg(screen.width() * 2)
+                                    .arg(screen.height() + 100)
+                                    .toLatin1();
+    DesktopApp app({}, settings);
+    TfrmMain& main = app.windows->Main();
+    TfrmPreview& preview = app.windows->Preview();
+    main.show();
+    main.actPreview->trigger();
+    for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&preview)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const QRect frame = window->frameGeometry();
+        // The title bar can be reached, and the window is no larger than the screen.
+        EXPECT_TRUE(screen.contains(QRect(frame.topLeft(), QSize(frame.width(), 10))))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_LE(frame.width(), screen.width());
+        EXPECT_LE(window->height(), screen.height());
+    }
+    // The main window keeps its fixed size; it only moves.
+    EXPECT_EQ(main.size(), QSize(497, 193));
+    app.Shutdown();
+    // What is stored next is the place the windows took.
+    const TIniFile ini(app.Path(QStringLiteral("Quillane.ini")));
+    EXPECT_LE(ini.ReadInteger("QuillaneParams", "MainPosX", -1), screen.right() + 1 - 497);
+    EXPECT_GE(ini.ReadInteger("QuillaneParams", "PreviewPosX", -1), screen.left());
+    EXPECT_LE(ini.ReadInteger("QuillaneParams", "PreviewSizeX", -1), screen.width());
 }
 
 class MainCommands : public testing::Test {
