@@ -298,8 +298,16 @@ void TfrmMain::Command(const std::function<void()>& body)
     if (FBusy)
         return;
     {
+        // Whatever cannot run meanwhile looks disabled: this window's commands and
+        // the preview's.
         FBusy = true;
-        const auto idle = qScopeGuard([this] { FBusy = false; });
+        EnableControls(false);
+        if (FPreview)
+            FPreview->UpdateActions();
+        const auto idle = qScopeGuard([this] {
+            FBusy = false;
+            EnableControls(true);
+        });
         RunCommand(ReportError, body);
     }
     AfterCommand();
@@ -416,6 +424,8 @@ void TfrmMain::ConvertorProgress(const QString& message, int percent, bool& canc
 
 void TfrmMain::EnableControls(bool enable)
 {
+    // Stays disabled until the running command has ended.
+    enable = enable && !FBusy;
     pnlToolbar->setEnabled(enable);
     pnlMain->setEnabled(enable);
 }

@@ -6,10 +6,9 @@
 // desktop settings file (the executable's path with ".ini").
 //
 // One engine operation at a time: while a command runs, the progress window lets
-// events through. Meanwhile the toolbar and the main panel are disabled during a
-// conversion; other commands of this window and of the preview are ignored, a
-// WM_APPLYSCHEME is held back and handled once the command has ended, and closing
-// the window waits for the command's end.
+// events through. Meanwhile the toolbar, the main panel and the preview's commands
+// are disabled, a WM_APPLYSCHEME is held back and handled once the command has
+// ended, and closing the window waits for the command's end.
 
 #include "desktop/ErrorBox.h"
 #include "engine/scheme/BookScheme.h"

@@ -125,7 +125,9 @@ void TfrmPreview::RefreshPage()
 void TfrmPreview::UpdateActions()
 {
     const TQuillConvertor& convertor = *QuillConvertor;
-    const bool pages = convertor.PageCount > 0;
+    // Nothing may draw into the converter's page bitmap while the main window runs a
+    // command.
+    const bool pages = convertor.PageCount > 0 && !(IsBusy && IsBusy());
     actShowFirst->setEnabled(pages && FPageNum > 1);
     actShowPrev->setEnabled(pages && FPageNum > 1);
     actShowNext->setEnabled(pages && FPageNum < convertor.PageCount);

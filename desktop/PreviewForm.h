@@ -27,7 +27,8 @@ public:
     void ShowPage(int page);
     // ShowPage of the page shown last.
     void RefreshPage();
-    // Recomputes the six commands' enabled states from the converter.
+    // Recomputes the six commands' enabled states from the converter; all are
+    // disabled while the main window runs a command.
     void UpdateActions();
 
     int PageNum() const { return FPageNum; }
@@ -35,7 +36,7 @@ public:
     // Where the errors of the window's own commands go (a message box by default).
     TErrorReporter ReportError;
     // True while the main window runs a command: navigation must not draw into the
-    // converter's page bitmap meanwhile, so the commands do nothing.
+    // converter's page bitmap meanwhile, so the commands are disabled and do nothing.
     std::function<bool()> IsBusy;
 
     QToolBar* TntToolBar1;

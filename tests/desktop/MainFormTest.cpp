@@ -341,25 +341,73 @@ TEST_F(MainCommands, FailuresAreReportedAndLeaveTheStateTheyLeft)
     EXPECT_FALSE(progress().isVisible());
 }
 
-TEST_F(MainCommands, ConversionDisablesToolbarAndPanelLoadingDoesNot)
+TEST_F(MainCommands, EveryOperationDisablesWhatCannotRunUntilItEnds)
 {
+    TfrmPreview& preview = app.windows->Preview();
+    const QString path = book();
+    app.OpenBook(path);
+    main().actConvert->trigger();
+    main().actPreview->trigger();
+    ASSERT_TRUE(preview.actShowNext->isEnabled());
+
+    // At every progress report: toolbar, main panel, preview's commands, progress window.
     QStringList seen;
     app.WatchProgress([&](const QString& text, int) {
-        seen << QStringLiteral("%1 %2 %3 %4")
+        seen << QStringLiteral("%1 %2%3%4%5%6")
                     .arg(text)
                     .arg(main().pnlToolbar->isEnabled())
                     .arg(main().pnlMain->isEnabled())
+                    .arg(preview.actShowNext->isEnabled())
+                    .arg(preview.actGoToPage->isEnabled())
                     .arg(progress().isVisible());
     });
-    app.OpenBook(book());
-    EXPECT_TRUE(seen.contains(QStringLiteral("Loading... 1 1 1")));
-    seen.clear();
-    main().actConvert->trigger();
-    EXPECT_TRUE(seen.contains(QStringLiteral("Converting... 0 0 1")));
-    EXPECT_TRUE(seen.contains(QStringLiteral("Format pages... 0 0 1")));
-    EXPECT_FALSE(seen.join(u'|').contains(QStringLiteral(" 1 1 ")));
-    EXPECT_TRUE(main().pnlToolbar->isEnabled());
-    EXPECT_TRUE(main().pnlMain->isEnabled());
+    main().AskSaveFileName = [&](const QString&) {
+        seen << QStringLiteral("dialog %1%2").arg(main().pnlToolbar->isEnabled()).arg(preview.actShowNext->isEnabled());
+        return app.Path(QStringLiteral("out.wol"));
+    };
+    TBookScheme wide = QuillConvertor->Scheme;
+    wide.MarginLeft = 40;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        const char* steps; // the first step of each kind, in order
+    } commands[] = {
+        {"open", [&] { app.OpenBook(path); }, "Loading..."},
+        {"convert", [&] { main().actConvert->trigger(); }, "Converting...|Format pages..."},
+        {"save", [&] { main().actSaveWol->trigger(); }, "dialog|Save WOL..."},
+        {"all in one",
+         [&] {
+             main().AskOpenFileName = [&] { return path; };
+             main().actQuillane->trigger();
+         },
+         "Loading...|Converting...|Format pages...|Save WOL..."},
+        {"apply",
+         [&] {
+             QCoreApplication::postEvent(&main(), new TApplySchemeEvent(&wide, TApplySchemeCode::Apply));
+             QCoreApplication::processEvents();
+         },
+         "Converting...|Format pages..."},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        c.run();
+        QStringList steps;
+        for (const QString& line : seen) {
+            const QString step = line.section(u' ', 0, -2);
+            if (!steps.contains(step))
+                steps << step;
+            // Everything disabled but the progress window (absent before the save dialog).
+            EXPECT_TRUE(line.endsWith(QStringLiteral(" 00001")) || line == QStringLiteral("dialog 00"))
+                << line.toStdString();
+        }
+        EXPECT_EQ(steps.join(u'|'), QString::fromLatin1(c.steps));
+        // Enabled again once the command is over.
+        EXPECT_TRUE(main().pnlToolbar->isEnabled());
+        EXPECT_TRUE(main().pnlMain->isEnabled());
+        EXPECT_EQ(preview.actGoToPage->isEnabled(), QuillConvertor->PageCount > 0);
+        EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+    }
 }
 
 TEST_F(MainCommands, CancelInTheProgressWindowEndsWithUserBreak)
