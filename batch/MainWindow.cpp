@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -76,6 +78,19 @@ QAction* NewAction(QObject* parent, const char* name, const QString& caption)
     auto* action = new QAction(caption, parent);
     action->setObjectName(QLatin1String(name));
     return action;
+}
+
+// Creates the folder with its missing parents; a failure ends the batch before its
+// first book with the system's reason.
+void CreateDestinationDir(const QString& folder)
+{
+    if (folder.isEmpty())
+        throw EFileError(QStringLiteral("Unable to create directory"));
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error)
+        throw EFileError(QStringLiteral("Unable to create directory \"%1\": %2")
+                             .arg(folder, QString::fromLocal8Bit(error.message())));
 }
 
 bool WolfFileExists(const QString& path)
@@ -440,10 +455,7 @@ void TfrmMain::RunBatch()
                 AddLog(NamedText("SLogStopConvert"), lkDone);
                 return;
             }
-            if (folder.isEmpty())
-                throw EFileError(QStringLiteral("Unable to create directory"));
-            // A folder that cannot be made shows at each book's save.
-            QDir().mkpath(folder);
+            CreateDestinationDir(folder);
         }
     }
     for (int i = 0; i < lbxFiles->count(); ++i) {

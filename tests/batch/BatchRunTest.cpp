@@ -13,6 +13,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // What one converted book of several sections and pages writes into the log. A step
@@ -216,6 +219,36 @@ TEST_F(BatchRunTest, EmptyDestinationTextEndsTheBatchWithAnError)
     EXPECT_EQ(Log(), (std::vector<LogLine>{{QStringLiteral("Unable to create directory"), lkError}}));
     EXPECT_EQ(Control<QPushButton>("btnStartStop")->text(), QStringLiteral("Convert!"));
     EXPECT_TRUE(Control<QListWidget>("lbxFiles")->isEnabled());
+}
+
+TEST_F(BatchRunTest, ADestinationThatCannotBeMadeEndsTheBatchWithTheReason)
+{
+    // A file stands where a folder is needed (a parent without write access fails the
+    // same way, but not for root).
+    WriteFile(QStringLiteral("file"), "not a folder");
+    const struct {
+        const char* folder;
+        int error;
+    } cases[] = {{"file/out", ENOTDIR}, {"file/a/b/", ENOTDIR}, {"file", ENOTDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString book = WriteBook(QStringLiteral("book.fb2"));
+        const QString folder = Dir() + QString::fromLatin1(c.folder);
+        CreateWindow();
+        AddFiles({book});
+        UseFolder(folder);
+        Answers.AnswerBox(QStringLiteral("OK"));
+        Start();
+
+        const QString shown = folder.endsWith(u'/') ? folder.chopped(1) : folder;
+        EXPECT_EQ(Log(), (std::vector<LogLine>{{QStringLiteral("Unable to create directory \"%1\": %2")
+                                                    .arg(shown, QString::fromLocal8Bit(std::strerror(c.error))),
+                                                lkError}}));
+        EXPECT_FALSE(QFileInfo::exists(Dir() + QStringLiteral("book.wol")));
+        EXPECT_EQ(Control<QPushButton>("btnStartStop")->text(), QStringLiteral("Convert!"));
+        EXPECT_TRUE(Control<QListWidget>("lbxFiles")->isEnabled());
+        DestroyWindow();
+    }
 }
 
 TEST_F(BatchRunTest, TheRootFolderIsAnExistingDestination)
