@@ -1,8 +1,12 @@
 #include "batch/BatchLog.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -37,8 +41,18 @@ void TLogItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 QSize TLogItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const QFontMetrics metrics(option.font);
-    // One fixed line height, tall enough for the font in use.
-    return QSize(kTextIndent + metrics.horizontalAdvance(text), std::max(kMinItemHeight, metrics.height()));
+    // Laid out as it is drawn: a line whose characters come from fallback fonts
+    // (Chinese, Japanese) is as tall as those fonts need.
+    QTextLayout layout(index.data(Qt::DisplayRole).toString(), option.font);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return QSize(kTextIndent, std::max(kMinItemHeight, QFontMetrics(option.font).height()));
+    }
+    line.setNumColumns(std::numeric_limits<int>::max());
+    layout.endLayout();
+    const int height = int(std::ceil(line.ascent()) + std::ceil(line.descent()));
+    return QSize(kTextIndent + int(std::ceil(line.naturalTextWidth())), std::max(kMinItemHeight, height));
 }

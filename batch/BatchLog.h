@@ -14,7 +14,8 @@ inline constexpr int LogKindRole = Qt::UserRole;
 QColor LogKindColor(int kind);
 
 // Draws each entry in one line in its kind's colour, 3 pixels in from the left, on
-// the window colour: a selected line looks like the others.
+// the window colour: a selected line looks like the others. Each line is as tall as
+// the fonts that draw its characters (fallbacks included) need.
 class TLogItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -210,7 +210,8 @@ void TfrmMain::CreateControls()
     lbxLog = new QListWidget(this);
     lbxLog->setObjectName(QStringLiteral("lbxLog"));
     lbxLog->setSelectionMode(QAbstractItemView::SingleSelection);
-    lbxLog->setUniformItemSizes(true);
+    // Each line is as tall as the fonts that draw it need.
+    lbxLog->setUniformItemSizes(false);
     lbxLog->setItemDelegate(new TLogItemDelegate(lbxLog));
 
     auto* settingsRow = new QHBoxLayout;
