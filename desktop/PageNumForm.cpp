@@ -1,5 +1,7 @@
 #include "desktop/PageNumForm.h"
 
+#include "apps/common/WindowPlacement.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +37,6 @@ TfrmPageNum::TfrmPageNum(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Go to page..."));
     setFixedSize(186, 105);
-    move(432, 200);
 
     lblPageNum = new QLabel(this);
     lblPageNum->setGeometry(16, 12, 153, 17);
@@ -53,7 +54,7 @@ TfrmPageNum::TfrmPageNum(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TfrmPageNum::Execute(int& page, int maximum)
+bool TfrmPageNum::Execute(int& page, int maximum, const QWidget* owner)
 {
     FMaxPage = maximum;
     lblPageNum->setText(QStringLiteral("Enter page (1..%1):").arg(maximum));
@@ -61,6 +62,7 @@ bool TfrmPageNum::Execute(int& page, int maximum)
     // from the last use, which must stay as it was.
     FMaxLength = DecimalDigits(maximum);
     edtPageNum->setFocus();
+    CenterOverWindow(*this, owner);
     if (exec() != QDialog::Accepted)
         return false;
     const std::optional<int> value = NumberWithin(edtPageNum->text(), maximum);

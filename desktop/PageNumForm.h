@@ -15,8 +15,9 @@ public:
     explicit TfrmPageNum(QWidget* parent = nullptr);
 
     // True with the number when the user pressed OK on a number not above maximum.
-    // There is no lower bound: 0 is accepted.
-    bool Execute(int& page, int maximum);
+    // There is no lower bound: 0 is accepted. The dialog opens over owner's window
+    // when one is given.
+    bool Execute(int& page, int maximum, const QWidget* owner = nullptr);
 
     // How many digits can be typed: those of the current maximum.
     int MaxLength() const { return FMaxLength; }

@@ -155,6 +155,6 @@ void TfrmPreview::actGoToPageExecute()
     if (QuillConvertor->PageCount <= 0)
         return;
     int page = 0;
-    if (FPageNumDialog.Execute(page, QuillConvertor->PageCount))
+    if (FPageNumDialog.Execute(page, QuillConvertor->PageCount, this))
         ShowPage(page);
 }

@@ -81,3 +81,17 @@ void RestoreWindowGeometry(QWidget& window, QPoint framePosition, QSize size)
     window.resize((fitted.size() - frameExtra).expandedTo(window.minimumSize()));
     window.move(fitted.topLeft());
 }
+
+void CenterOverWindow(QWidget& window, const QWidget* owner)
+{
+    if (!owner || !owner->window()->isVisible())
+        return;
+    const QStyle* style = window.style();
+    const int titleHeight = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    QRect frame = window.isVisible() ? window.frameGeometry() : QRect(QPoint(), window.size() + QSize(0, titleHeight));
+    frame.moveCenter(owner->window()->frameGeometry().center());
+    QList<QRect> available;
+    for (const QScreen* screen : QGuiApplication::screens())
+        available << screen->availableGeometry();
+    window.move(FitOnScreens(frame, available, titleHeight).topLeft());
+}

@@ -20,3 +20,7 @@ QRect FitOnScreens(const QRect& frame, const QList<QRect>& available, int titleH
 // stored client size, fitted to the screens of this session. Call it before the first
 // show: a position given then is the frame's, as the window system places it.
 void RestoreWindowGeometry(QWidget& window, QPoint framePosition, QSize size);
+
+// Moves a top-level window so that it stands centred over owner's window, fitted to
+// the screens; nothing happens without an owner on screen.
+void CenterOverWindow(QWidget& window, const QWidget* owner);

@@ -125,6 +125,26 @@ TEST_F(PreviewTest, GoToPageAsksTheDialog)
     EXPECT_EQ(preview().PageNum(), 0);
 }
 
+TEST_F(PreviewTest, ThePageNumberDialogOpensOverThePreview)
+{
+    Convert();
+    TfrmPageNum& dialog = app.windows->PageNum();
+    for (const QPoint& place : {QPoint(40, 60), QPoint(250, 200)}) {
+        preview().move(place);
+        preview().resize(400, 300);
+        preview().ShowPage(1);
+        QCoreApplication::processEvents();
+        QPoint centre;
+        WhenModal([&] {
+            centre = dialog.frameGeometry().center();
+            dialog.btnCancel->click();
+        });
+        preview().actGoToPage->trigger();
+        const QPoint offset = centre - preview().frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 30) << centre.x() << "," << centre.y();
+    }
+}
+
 TEST_F(PreviewTest, SmallPagesAreCentredLargeOnesStartTopLeft)
 {
     Convert();
