@@ -48,6 +48,15 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int wi
     return label;
 }
 
+// A book value in its label: elided with "…" when too long, the whole text then in
+// the tooltip (escaped, so that book data never shows as rich text).
+void ShowValue(QLabel* label, const QString& value)
+{
+    const QString shown = label->fontMetrics().elidedText(value, Qt::ElideRight, label->width());
+    label->setText(shown);
+    label->setToolTip(shown == value ? QString() : QStringLiteral("<qt>%1</qt>").arg(value.toHtmlEscaped()));
+}
+
 QFrame* AddBevel(QWidget* parent, QFrame::Shape shape, const QRect& bounds)
 {
     auto* bevel = new QFrame(parent);
@@ -432,9 +441,9 @@ void TfrmMain::EnableControls(bool enable)
 
 void TfrmMain::UpdateBookInfo()
 {
-    lblFileNameValue->setText(QuillConvertor->GetBookFileName());
-    lblBookAuthorValue->setText(QuillConvertor->GetBookAuthors());
-    lblBookTitleValue->setText(QuillConvertor->GetBookTitle());
+    ShowValue(lblFileNameValue, QuillConvertor->GetBookFileName());
+    ShowValue(lblBookAuthorValue, QuillConvertor->GetBookAuthors());
+    ShowValue(lblBookTitleValue, QuillConvertor->GetBookTitle());
 }
 
 void TfrmMain::OpenBook()

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,43 @@ TEST_F(MainCommands, OneCommandOpensConvertsAndSavesUnderTheDefaultName)
     EXPECT_EQ(wol, QFileInfo(Text(main().lblFileNameValue)).completeBaseName() + QStringLiteral(".wol"));
     EXPECT_TRUE(QFile::exists(app.Path(QStringLiteral("zip/") + wol))) << wol.toStdString();
     EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+TEST_F(MainCommands, LongValuesAreElidedAndShownWholeInATooltip)
+{
+    QString authors;
+    for (int i = 0; i < 12; ++i)
+        authors += QStringLiteral("<author><first-name>Writer</first-name><last-name>Number%1</last-name></author>").arg(i);
+    const QString title = QStringLiteral("&lt;b&gt;Not bold&lt;/b&gt; &amp; short");
+    WriteFileBytes(app.Path(QStringLiteral("many.fb2")),
+                   QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                  "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
+                                  "<description><title-info>%1<book-title>%2</book-title></title-info>"
+                                  "</description><body><section><p>Text.</p></section></body></FictionBook>")
+                       .arg(authors, title)
+                       .toUtf8());
+    app.OpenBook(app.Path(QStringLiteral("many.fb2")));
+    ASSERT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+    const QString whole = QuillConvertor->GetBookAuthors();
+    ASSERT_TRUE(whole.contains(QStringLiteral("Number11")));
+
+    const QLabel* author = main().lblBookAuthorValue;
+    EXPECT_TRUE(author->text().endsWith(QChar(0x2026))) << author->text().toStdString();
+    EXPECT_TRUE(whole.startsWith(author->text().chopped(1)));
+    EXPECT_LE(author->fontMetrics().horizontalAdvance(author->text()), author->width());
+    QTextDocument tip;
+    tip.setHtml(author->toolTip());
+    EXPECT_EQ(tip.toPlainText(), whole);
+
+    // A value that fits shows whole, as plain text, without a tooltip.
+    const QLabel* titleLabel = main().lblBookTitleValue;
+    EXPECT_EQ(titleLabel->text(), QStringLiteral("<b>Not bold</b> & short"));
+    EXPECT_EQ(titleLabel->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(titleLabel->toolTip().isEmpty());
+    // A shorter book afterwards: the tooltip goes.
+    app.OpenBook(book());
+    EXPECT_EQ(Text(main().lblBookAuthorValue), QStringLiteral("Ann Writer"));
+    EXPECT_TRUE(main().lblBookAuthorValue->toolTip().isEmpty());
 }
 
 TEST_F(MainCommands, CancelledDialogsEndSilently)
