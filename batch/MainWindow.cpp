@@ -34,6 +34,9 @@
 namespace {
 
 enum TOverrideMode { omAsk = 0, omOverride = 1, omDontConvert = 2 };
+
+// The narrowest the scheme and override lists get: the drop-down arrow and a little.
+constexpr int kMinListWidth = 40;
 enum TOverrideAll { oaNone = 0, oaReplaceAll = 1, oaSkipAll = 2 };
 
 // The message of the error being handled; call inside a catch block only.
@@ -188,6 +191,12 @@ void TfrmMain::CreateControls()
     for (QLabel* label : {lblSchemeName, lblOverride}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The labels keep their width down to the window's minimum; the lists shrink.
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    for (QComboBox* list : {cmbScheme, cmbOverrideMode}) {
+        list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        list->setMinimumWidth(kMinListWidth);
     }
     auto* settingsLayout = new QGridLayout(gbxSettings);
     settingsLayout->addWidget(lblSchemeName, 0, 0);

@@ -8,8 +8,11 @@
 #include "batch/ConfirmBox.h"
 #include "common/TestSupport.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -57,6 +60,29 @@ using BatchCommandsTest = BatchWindowTest;
 TEST_F(BatchCommandsTest, CaptionShowsTheVersion)
 {
     EXPECT_EQ(CreateWindow().windowTitle(), QStringLiteral("Quillane Batch v.0.2.02"));
+}
+
+TEST_F(BatchCommandsTest, AtTheMinimumWidthTheLabelsStayWholeAndTheListsShrink)
+{
+    TfrmMain& window = CreateWindow();
+    window.show();
+    const auto* override = Control<QLabel>("TntLabel1");
+    const auto* modes = Control<QComboBox>("cmbOverrideMode");
+    window.resize(window.minimumSize());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.width(), 350);
+    for (const char* name : {"lblSchemeName", "TntLabel1"}) {
+        const auto* label = Control<QLabel>(name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
+    EXPECT_LE(override->geometry().right(), modes->geometry().left());
+    EXPECT_GT(modes->width(), 0);
+    const int narrow = modes->width();
+    // Wider windows give the room to the lists.
+    window.resize(600, window.height());
+    QCoreApplication::processEvents();
+    EXPECT_GT(modes->width(), narrow);
+    EXPECT_EQ(Control<QComboBox>("cmbScheme")->width(), modes->width());
 }
 
 TEST_F(BatchCommandsTest, AddFilesAppendsInDialogOrderAndRemembersTheFolder)
