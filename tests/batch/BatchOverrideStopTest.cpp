@@ -91,6 +91,11 @@ TEST_P(BatchPolicyTest, OneExistingWolfFile)
     }
 }
 
+void PrintTo(const PolicyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Policies, BatchPolicyTest,
     testing::Values(PolicyCase{"Override", 1, nullptr, true, nullptr},

@@ -144,6 +144,11 @@ TEST_P(EditSchemeField, SchemeToControlAndControlToScheme)
     EXPECT_TRUE(main.schemes[0].scheme.IsEqual(changed));
 }
 
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << c.control << " shows " << c.shown.toString().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(AllFields, EditSchemeField, testing::ValuesIn(kFieldCases),
                          [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.control); });
 

@@ -115,6 +115,12 @@ TEST_P(EditStyleTabs, ShowTheTabsOfTheKindAndOpenOnTheFirst)
     });
 }
 
+void PrintTo(const TabCase& c, std::ostream* os)
+{
+    *os << StyleSectionNames[size_t(StyleIndex(c.kind))] << (c.text ? ", text tabs" : "")
+        << (c.blocks ? ", block tabs" : "") << ", opens on " << c.current;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EditStyleTabs,
     testing::Values(TabCase{TStyleKind::BookTitle, true, true, "tshBaseFont"},

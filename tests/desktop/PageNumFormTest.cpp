@@ -56,6 +56,11 @@ TEST_P(PageNumTyping, OnlyDigitsThatKeepTheNumberWithinTheMaximum)
     EXPECT_EQ(dialog.edtPageNum->text(), QString::fromLatin1(c.text));
 }
 
+void PrintTo(const TypingCase& c, std::ostream* os)
+{
+    *os << "maximum " << c.maximum << ", typed \"" << c.keys << "\" -> \"" << c.text << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, PageNumTyping,
                          testing::Values(TypingCase{250, "250", "250"}, TypingCase{250, "026", "026"},
                                          TypingCase{250, "261", "26"}, TypingCase{250, "305", "30"},

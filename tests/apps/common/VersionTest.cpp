@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct FormatCase {
@@ -31,6 +33,13 @@ TEST_P(FileVersionFormat, ShortAndLongText)
     FormatFileVersion(info, c.betaMask, shortText, longText);
     EXPECT_EQ(shortText, QString::fromLatin1(c.shortText));
     EXPECT_EQ(longText, QString::fromLatin1(c.longText));
+}
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << "version " << (c.ms >> 16) << '.' << (c.ms & 0xFFFF) << '.' << (c.ls >> 16) << '.' << (c.ls & 0xFFFF)
+        << ", flags " << c.flags << " in mask " << c.mask << ", beta mask " << c.betaMask << " -> \"" << c.shortText
+        << "\", \"" << c.longText << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(

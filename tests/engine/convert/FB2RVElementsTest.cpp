@@ -681,6 +681,11 @@ Lines Cells(const std::string& size, std::initializer_list<std::pair<std::string
     return lines;
 }
 
+void PrintTo(const TableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FB2RVTables,
     testing::Values(

@@ -30,6 +30,12 @@ TEST_P(HyphenateTable, InsertsSoftHyphens)
     EXPECT_EQ(Shown(result).toStdString(), QString::fromUtf16(GetParam().expected).toStdString());
 }
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << '"' << QString::fromUtf16(c.input).toStdString() << "\" -> \"" << QString::fromUtf16(c.expected).toStdString()
+        << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Words, HyphenateTable,
     testing::Values(
