@@ -1,6 +1,7 @@
 #include "desktop/ProgressForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,8 +11,7 @@
 #include <QtGlobal>
 
 TfrmProgress::TfrmProgress(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint)
+    : QWidget(parent, kProgressWindowFlags)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral(" "));
@@ -70,6 +70,13 @@ void TfrmProgress::StopProgress()
     hide();
     FCancelTag = 0;
     QCoreApplication::processEvents();
+}
+
+void TfrmProgress::closeEvent(QCloseEvent* event)
+{
+    // Window managers that draw a close button anyway: Cancel is the way to stop,
+    // and the window goes when its command ends.
+    event->ignore();
 }
 
 void TfrmProgress::btnCancelClick()

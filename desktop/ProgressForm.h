@@ -10,6 +10,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+// A thin title and nothing else: no system menu, no minimise, maximise or close
+// button; it stays on top of the program's windows.
+inline constexpr Qt::WindowFlags kProgressWindowFlags =
+    Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
 class TfrmProgress : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +34,10 @@ public:
     QLabel* lblProgress;
     QProgressBar* prbProgress;
     QPushButton* btnCancel;
+
+protected:
+    // A close request (from the window manager) is refused.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void btnCancelClick();

@@ -117,4 +117,26 @@ TEST(ProgressForm, StaysUsableWhileAModalDialogIsOpen)
     form.StopProgress();
 }
 
+TEST(ProgressForm, OnlyATitleAndCancelIsTheWayToStop)
+{
+    TfrmProgress progress;
+    const Qt::WindowFlags flags = progress.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint));
+    for (const Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                        Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint,
+                                        Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(flags.testFlag(button)) << button;
+
+    // A close request from the window manager does not take the window away mid-command.
+    progress.StartProgress(QStringLiteral("book.fb2"));
+    EXPECT_FALSE(progress.close());
+    EXPECT_TRUE(progress.isVisible());
+    bool cancel = false;
+    progress.UpdateProgress(QStringLiteral("Converting..."), 10, cancel);
+    EXPECT_FALSE(cancel);
+    progress.StopProgress();
+    EXPECT_FALSE(progress.isVisible());
+}
+
 } // namespace
