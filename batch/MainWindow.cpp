@@ -13,7 +13,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,10 +33,10 @@
 namespace {
 
 enum TOverrideMode { omAsk = 0, omOverride = 1, omDontConvert = 2 };
+enum TOverrideAll { oaNone = 0, oaReplaceAll = 1, oaSkipAll = 2 };
 
 // The narrowest the scheme and override lists get: the drop-down arrow and a little.
 constexpr int kMinListWidth = 40;
-enum TOverrideAll { oaNone = 0, oaReplaceAll = 1, oaSkipAll = 2 };
 
 // The message of the error being handled; call inside a catch block only.
 QString CurrentErrorMessage()
