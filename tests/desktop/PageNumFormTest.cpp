@@ -138,11 +138,12 @@ TEST(PageNumForm, EnterEscapeAndTabAreTheDialogsOwnKeys)
     TfrmPageNum dialog;
     // Enter presses the default OK, keypad Enter too; Escape cancels.
     const struct {
+        const char* name;
         Qt::Key key;
         bool result;
-    } cases[] = {{Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, false}};
+    } cases[] = {{"Return", Qt::Key_Return, true}, {"Enter", Qt::Key_Enter, true}, {"Escape", Qt::Key_Escape, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.key));
+        SCOPED_TRACE(c.name);
         dialog.edtPageNum->clear();
         WhenModal([&] {
             QTest::keyClicks(dialog.edtPageNum, QStringLiteral("12"));
