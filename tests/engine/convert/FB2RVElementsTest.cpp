@@ -398,6 +398,11 @@ TEST_P(FB2RVSourceSpaces, CollapseInParagraphs)
     EXPECT_EQ(Convert(), expected);
 }
 
+void PrintTo(const SpaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FB2RVSourceSpaces,
     testing::Values(
