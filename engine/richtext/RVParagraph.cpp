@@ -16,8 +16,13 @@ constexpr QChar kSoftHyphen(0x00AD);
 constexpr int kMaxSpace = 32767;
 constexpr int kMaxLineSpacing = 10000;
 constexpr qreal kFitTolerance = 0.01;
+// Characters of a paragraph laid out on one line for drawing; longer paragraphs
+// take several lines of about this length.
+constexpr int kLayoutLineLength = 1024;
 
 bool IsSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0); }
+// Blank that a layout line leaves hanging at its end.
+bool IsBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
 
 } // namespace
 
@@ -102,7 +107,10 @@ TRVParagraphLayout::Segment TRVParagraphLayout::Measured(const QString& text, co
     // Trailing spaces may run back over several pieces; each takes its own font's width.
     qreal trailingWidth = 0;
     int left = seg.trailing;
-    for (size_t p = pieces_.size(); left > 0 && p-- > 0;) {
+    const size_t after = size_t(std::partition_point(pieces_.begin(), pieces_.end(),
+                                                     [end](const Piece& piece) { return piece.start < end; })
+                                - pieces_.begin());
+    for (size_t p = after; left > 0 && p-- > 0;) {
         const Piece& piece = pieces_[p];
         const int b = std::min(piece.start + piece.length, end);
         const int a = std::max(piece.start, end - seg.trailing);
@@ -327,8 +335,45 @@ struct TRVShapeCache::Shaped {
     bool mono = false;
     QString text;         // the paragraph text, soft hyphens included
     std::vector<int> map; // position in text -> position in the shaped text
-    QTextLayout layout;   // the text without soft hyphens, on one line
-    bool valid = false;   // the layout has its line
+    QTextLayout layout;   // the text without soft hyphens
+    // A position is looked up by walking its layout line from the line's start, so
+    // a long paragraph is laid out as several lines of bounded length and x runs on
+    // from line to line as if the text stood on one unbroken line.
+    std::vector<int> lineStarts; // shaped position at which each layout line begins
+    std::vector<qreal> lineX;    // x at which each layout line begins
+    qreal baseline = 0;          // shared by every layout line
+    bool valid = false;          // the layout has its lines
+
+    int LineOf(int shapedPos) const
+    {
+        const auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), shapedPos);
+        return std::max(0, int(it - lineStarts.begin()) - 1);
+    }
+    // x of a position of the shaped text.
+    qreal XAt(int shapedPos) const
+    {
+        const int line = LineOf(shapedPos);
+        return lineX[size_t(line)] + layout.lineAt(line).cursorToX(shapedPos);
+    }
+    // The glyphs of the shaped text [from, from + length), positioned as XAt places them.
+    QList<QGlyphRun> GlyphRuns(int from, int length) const
+    {
+        QList<QGlyphRun> runs;
+        for (int line = LineOf(from); line < int(lineStarts.size()) && lineStarts[size_t(line)] < from + length;
+             ++line) {
+            QList<QGlyphRun> part = layout.lineAt(line).glyphRuns(from, length);
+            const qreal shift = lineX[size_t(line)];
+            if (shift != 0)
+                for (QGlyphRun& run : part) {
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF& p : positions)
+                        p.rx() += shift;
+                    run.setPositions(positions);
+                }
+            runs.append(part);
+        }
+        return runs;
+    }
 };
 
 TRVShapeCache::TRVShapeCache() = default;
@@ -362,14 +407,49 @@ std::unique_ptr<TRVShapeCache::Shaped> TRVParagraphLayout::Shape(const TRVFontCa
 
     QTextLayout& layout = result->layout;
     Prepare(layout, shaped, map, fonts, mono);
+    const bool chunked = shaped.size() > kLayoutLineLength;
+    if (chunked) {
+        QTextOption option = layout.textOption();
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        layout.setTextOption(option);
+    }
     layout.beginLayout();
-    QTextLine qline = layout.createLine();
-    if (qline.isValid()) {
-        qline.setLineWidth(1e7);
-        qline.setPosition(QPointF(0, 0));
-        result->valid = true;
+    for (;;) {
+        QTextLine qline = layout.createLine();
+        if (!qline.isValid())
+            break;
+        if (!chunked) {
+            qline.setLineWidth(1e7);
+            break;
+        }
+        qline.setNumColumns(kLayoutLineLength);
+        // Spaces that end a layout line have no glyphs there, and justification counts
+        // the spaces' glyphs: end the line inside the next word instead.
+        for (qsizetype more = 1; more < shaped.size(); more *= 2) {
+            const int end = qline.textStart() + qline.textLength();
+            if (end >= shaped.size() || !IsBreakingSpace(shaped[end - 1]))
+                break;
+            qline.setNumColumns(int(kLayoutLineLength + more));
+        }
     }
     layout.endLayout();
+    const int lines = layout.lineCount();
+    if (lines == 0)
+        return result;
+    for (int i = 0; i < lines; ++i)
+        result->baseline = std::max(result->baseline, layout.lineAt(i).ascent());
+    result->lineStarts.reserve(size_t(lines));
+    result->lineX.reserve(size_t(lines));
+    qreal x = 0;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine qline = layout.lineAt(i);
+        qline.setPosition(QPointF(0, result->baseline - qline.ascent()));
+        const int start = qline.textStart();
+        result->lineStarts.push_back(start);
+        result->lineX.push_back(x);
+        x += qline.cursorToX(start + qline.textLength()) - qline.cursorToX(start);
+    }
+    result->valid = true;
     return result;
 }
 
@@ -394,15 +474,14 @@ void TRVParagraphLayout::Draw(const TRVDrawContext& ctx, QPoint origin, int from
         return;
     const QString& text = shapedText->text;
     const std::vector<int>& map = shapedText->map;
-    const QTextLine qline = shapedText->layout.lineAt(0);
-    // Each measure walks the line from the paragraph's start, so a position asked for
-    // again on one line (a piece ends where the next begins) is looked up instead.
+    // Each measure walks a layout line from its start, so a position asked for again
+    // on one line (a piece ends where the next begins) is looked up instead.
     std::vector<std::pair<int, qreal>> measured;
     const auto xAt = [&](int pos) {
         for (const auto& [at, x] : measured)
             if (at == pos)
                 return x;
-        const qreal x = qline.cursorToX(map[size_t(pos)]);
+        const qreal x = shapedText->XAt(map[size_t(pos)]);
         measured.emplace_back(pos, x);
         return x;
     };
@@ -462,8 +541,8 @@ void TRVParagraphLayout::Draw(const TRVDrawContext& ctx, QPoint origin, int from
             const TRVFontMetrics& m = ctx.fonts.Get(piece.styleNo);
             TRVTextRun run;
             if (map[size_t(b)] > map[size_t(a)])
-                run.Glyphs = qline.glyphRuns(map[size_t(a)], map[size_t(b)] - map[size_t(a)]);
-            qreal qtBaseline = qline.ascent();
+                run.Glyphs = shapedText->GlyphRuns(map[size_t(a)], map[size_t(b)] - map[size_t(a)]);
+            qreal qtBaseline = shapedText->baseline;
             int seen = spacesBefore;
             for (QGlyphRun& glyphs : run.Glyphs) {
                 QList<QPointF> positions = glyphs.positions();

@@ -3,7 +3,7 @@
 // break opportunities from the Unicode line-breaking rules, word widths from the
 // style's font. Soft hyphens break and show "-" only at a line end; justified
 // lines stretch their spaces. Only line metrics are kept; drawing shapes the
-// paragraph once as a single line and places its glyphs line by line.
+// paragraph once, as if on a single line, and places its glyphs line by line.
 
 #include "engine/richtext/RVFontCache.h"
 #include "engine/richtext/RVStyle.h"

@@ -52,3 +52,33 @@ TEST(ShapedParagraphs, PagesDrawnAfterAChangeShowTheNewParagraph)
                 << "page " << page << (mono ? " monochrome" : " greyscale");
         }
 }
+
+// A paragraph far longer than a line is shaped in pieces; where a piece ends must never
+// show. Each page of a long justified paragraph (soft hyphens, runs of blanks) is drawn
+// exactly as the start of a short paragraph beginning where that page begins.
+TEST(ShapedParagraphs, ALongParagraphIsDrawnAsItsPartsAlone)
+{
+    constexpr int kWidth = 300, kHeight = 160;
+    QString text;
+    for (int i = 0; text.size() < 6000; ++i)
+        text += QStringLiteral("con\u00ADver\u00ADsa\u00ADtion%1 ").arg(i) + QString(i % 7 * 5, QLatin1Char(' '));
+    TParaInfo justified;
+    justified.Alignment = rvaJustify;
+    TestReport whole;
+    whole.doc().AddNL(text, 0, whole.para(justified));
+    const int pages = whole.paginate(kWidth, {kHeight});
+    ASSERT_GE(pages, 10);
+    for (int page = 1; page <= pages; ++page) {
+        int item = 0, offset = 0;
+        whole.report.GetFirstItemOnPage(page, item, offset);
+        if (text.size() - offset < 1000)
+            break;
+        TestReport part;
+        part.doc().AddNL(text.mid(offset, 1000), 0, part.para(justified));
+        part.paginate(kWidth, {kHeight});
+        for (bool mono : {true, false})
+            EXPECT_EQ(RenderPage(whole.report, page, kWidth, kHeight, mono),
+                      RenderPage(part.report, 1, kWidth, kHeight, mono))
+                << "page " << page << (mono ? " monochrome" : " greyscale");
+    }
+}
