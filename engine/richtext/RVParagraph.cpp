@@ -24,6 +24,51 @@ bool IsSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0); }
 // Blank that a layout line leaves hanging at its end.
 bool IsBreakingSpace(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
 
+// Where a word too wide for its line breaks between characters: the end of the
+// longest start of [start, end) that fits (fits(q) for [start, q)), short of end,
+// at least one character and never inside a surrogate pair. Widths grow with the
+// characters taken, so the search doubles its step, then halves the range, instead
+// of measuring every start. cutShort tells whether some start did not fit.
+template <typename Fits>
+int CutInsideWord(const QString& text, int start, int end, const Fits& fits, bool& cutShort)
+{
+    int lo = start + 1;
+    if (lo < end && text[lo - 1].isHighSurrogate())
+        ++lo;
+    int hi = end; // the first end known not to fit, or end
+    cutShort = false;
+    // An end strictly between lo and hi near q that does not split a pair, or -1.
+    const auto candidate = [&](int q) {
+        for (const int c : {q, q + 1, q - 1})
+            if (c > lo && c < hi && !text[c - 1].isHighSurrogate())
+                return c;
+        return -1;
+    };
+    for (int step = 1; step < hi - lo; step *= 2) {
+        const int q = candidate(lo + step);
+        if (q < 0)
+            break;
+        if (!fits(q)) {
+            hi = q;
+            cutShort = true;
+            break;
+        }
+        lo = q;
+    }
+    while (hi - lo > 1) {
+        const int q = candidate(lo + (hi - lo) / 2);
+        if (q < 0)
+            break;
+        if (fits(q)) {
+            lo = q;
+        } else {
+            hi = q;
+            cutShort = true;
+        }
+    }
+    return lo;
+}
+
 } // namespace
 
 TRVParagraphLayout::TRVParagraphLayout(const TCustomRVData& data, int firstItem, int endItem,
@@ -232,46 +277,81 @@ void TRVParagraphLayout::Measure(const TRVFontCache& fonts, int width)
     lines_.clear();
     const QString text = BuildText();
     std::vector<Segment> segs = Segments(text, fonts);
+    const auto measure = [&](int start, int end) { return Measured(text, fonts, start, end); };
+    // When a word is broken, segs[k] keeps only the bounds of its rest, measured when
+    // needed: measuring the whole rest for every line would take time in the square
+    // of a long word's length.
+    bool restUnmeasured = false;
     size_t k = 0;
     while (k < segs.size()) {
         TRVLine line;
         const bool isFirst = lines_.empty();
         line.x = isFirst ? left + first : left;
         line.width = isFirst ? base - first : base;
-        if (!noWrap && segs[k].core + segs[k].hyphen > line.width + kFitTolerance && segs[k].end - segs[k].start > 1) {
-            // A word wider than the line breaks between characters.
-            const Segment& whole = segs[k];
-            int cut = whole.start + 1;
-            if (cut < whole.end && text[cut - 1].isHighSurrogate())
-                ++cut;
-            for (int q = cut + 1; q < whole.end; ++q) {
-                if (text[q - 1].isHighSurrogate())
-                    continue;
-                if (Measured(text, fonts, whole.start, q).core > line.width + kFitTolerance)
-                    break;
-                cut = q;
-            }
-            if (cut < whole.end) {
-                const Segment tail = Measured(text, fonts, cut, whole.end);
-                segs[k] = Measured(text, fonts, whole.start, cut);
-                segs.insert(segs.begin() + std::ptrdiff_t(k) + 1, tail);
+        const qreal limit = line.width + kFitTolerance;
+        const auto fitsFrom = [&](int start) {
+            return [&, start](int end) { return !(measure(start, end).core > limit); };
+        };
+        // A word wider than the line breaks between characters.
+        int cut = -1;
+        bool tooWide = false;
+        if (restUnmeasured) {
+            if (segs[k].end - segs[k].start > 1)
+                cut = CutInsideWord(text, segs[k].start, segs[k].end, fitsFrom(segs[k].start), tooWide);
+            if (!tooWide) {
+                segs[k] = measure(segs[k].start, segs[k].end);
+                restUnmeasured = false;
             }
         }
-        size_t j = k + 1;
-        qreal used = segs[k].full;
+        if (!restUnmeasured)
+            tooWide = segs[k].core + segs[k].hyphen > limit;
+        Segment head = segs[k];
+        bool split = false;
+        if (!noWrap && tooWide && segs[k].end - segs[k].start > 1) {
+            if (cut < 0) {
+                bool unused = false;
+                cut = CutInsideWord(text, segs[k].start, segs[k].end, fitsFrom(segs[k].start), unused);
+            }
+            if (cut < segs[k].end) {
+                head = measure(segs[k].start, cut);
+                segs[k].start = cut;
+                split = true;
+            }
+        }
+        restUnmeasured = split;
+        // Whether segs[j] still fits after used; a rest not yet measured is measured
+        // only when no start of it overflows, so a rest that is still long costs little.
+        const auto fits = [&](size_t j, qreal used) {
+            if (restUnmeasured && j == k) {
+                const Segment& rest = segs[k];
+                for (int n = 1; rest.start + n < rest.end; n *= 2) {
+                    int q = rest.start + n;
+                    if (text[q - 1].isHighSurrogate())
+                        ++q;
+                    if (q < rest.end && used + measure(rest.start, q).core > limit)
+                        return false; // wider still with the rest of it
+                }
+                segs[k] = measure(rest.start, rest.end);
+                restUnmeasured = false;
+            }
+            return used + segs[j].core + segs[j].hyphen <= limit;
+        };
+        const size_t next = split ? k : k + 1;
+        size_t j = next;
+        qreal used = head.full;
         if (noWrap)
             j = segs.size();
         else
-            while (j < segs.size() && used + segs[j].core + segs[j].hyphen <= line.width + kFitTolerance)
+            while (j < segs.size() && fits(j, used))
                 used += segs[j++].full;
-        const Segment& last = segs[j - 1];
-        line.start = segs[k].start;
+        const Segment& last = j > next ? segs[j - 1] : head;
+        line.start = head.start;
         line.length = last.end - line.start;
         line.contentEnd = last.end - last.trailing;
         line.hyphen = last.hyphen > 0;
-        line.natural = 0;
-        line.spaces = 0;
-        for (size_t s = k; s < j; ++s) {
+        line.natural = j > next ? head.full : head.core + head.hyphen;
+        line.spaces = head.spaces;
+        for (size_t s = next; s < j; ++s) {
             line.natural += s + 1 < j ? segs[s].full : segs[s].core + segs[s].hyphen;
             line.spaces += segs[s].spaces;
         }
@@ -475,12 +555,15 @@ void TRVParagraphLayout::Draw(const TRVDrawContext& ctx, QPoint origin, int from
     const QString& text = shapedText->text;
     const std::vector<int>& map = shapedText->map;
     // Each measure walks a layout line from its start, so a position asked for again
-    // on one line (a piece ends where the next begins) is looked up instead.
+    // on one line (its ends; where a piece ends the next begins) is looked up instead.
+    // Only the line's ends and the last position are compared: a line may hold
+    // thousands of pieces.
     std::vector<std::pair<int, qreal>> measured;
     const auto xAt = [&](int pos) {
-        for (const auto& [at, x] : measured)
-            if (at == pos)
-                return x;
+        const size_t count = measured.size();
+        for (const size_t i : {size_t(0), size_t(1), count - 1})
+            if (i < count && measured[i].first == pos)
+                return measured[i].second;
         const qreal x = shapedText->XAt(map[size_t(pos)]);
         measured.emplace_back(pos, x);
         return x;

@@ -1,6 +1,9 @@
 // Line breaking: soft hyphens, justification, alignment, words wider than a line.
 #include "RichTextTestSupport.h"
 
+#include "engine/richtext/RVFontCache.h"
+#include "engine/richtext/RVParagraph.h"
+
 #include <QRawFont>
 
 #include <gtest/gtest.h>
@@ -133,6 +136,43 @@ TEST(LineBreaking, WordsWiderThanTheLineBreakBetweenCharacters)
     }
     EXPECT_GT(canvas.TextCalls().size(), 4u);
     EXPECT_EQ(joined.remove(' '), "a" + word + "b");
+}
+
+// Each line of a word broken between characters takes as much of it as fits, and
+// never half a surrogate pair; however long the word, it is measured a line at a time.
+TEST(LineBreaking, AWordWiderThanTheLineFillsEachLine)
+{
+    constexpr int kWidth = 100;
+    const QString words[] = {
+        QString("W").repeated(300),
+        QString("AVATARWAVY.").repeated(50),
+        QString::fromUtf8("\U0001D400\U0001D401x").repeated(80), // letters outside the 16-bit range
+        QString::fromUtf8("e\u0301i\u0308").repeated(100),     // combining accents
+    };
+    for (const QString& word : words) {
+        SCOPED_TRACE(word.left(12).toStdString());
+        TestReport t;
+        t.doc().AddNL(word, 0, 0);
+        TRVFontCache fonts;
+        fonts.Build(&t.style);
+        TRVParagraphLayout para(t.doc(), 0, 1, TParaInfo());
+        para.Measure(fonts, kWidth);
+        ASSERT_GT(para.LineCount(), 3);
+        const TRVFontMetrics& metrics = fonts.Get(0);
+        QString joined;
+        for (int i = 0; i < para.LineCount(); ++i) {
+            const TRVLine& line = para.Line(i);
+            const QString shown = word.mid(line.start, line.length);
+            joined += shown;
+            EXPECT_FALSE(shown.back().isHighSurrogate()) << "line " << i;
+            if (i + 1 == para.LineCount())
+                break;
+            EXPECT_LE(metrics.Advance(shown), kWidth + 0.01) << "line " << i;
+            const int more = word[line.start + line.length].isHighSurrogate() ? 2 : 1;
+            EXPECT_GT(metrics.Advance(word.mid(line.start, line.length + more)), kWidth + 0.01) << "line " << i;
+        }
+        EXPECT_EQ(joined, word);
+    }
 }
 
 TEST(LineBreaking, NoWrapKeepsOneLine)
