@@ -87,6 +87,7 @@ void TFictionBook2::ClearDocument()
     xlinkPrefix_.clear();
     bodies_.clear();
     binaries_.clear();
+    notes_.clear();
     notesBody_ = XmlNode();
 }
 
@@ -121,7 +122,28 @@ void TFictionBook2::AfterLoad()
             binaries_.emplace(id, b); // keeps the first of ids that differ only in case
     }
 
+    IndexNotes();
     sectionCount_ = CalcSectionCount();
+}
+
+void TFictionBook2::IndexNotes()
+{
+    if (!notesBody_)
+        return;
+    const QString section = QStringLiteral("section");
+    const QString paragraph = QStringLiteral("p");
+    const QString id = QStringLiteral("id");
+    // In the order links are resolved; an id met again is not added again.
+    const auto add = [this, &id](XmlNode note) {
+        const QString key = GetAttribute(note, id);
+        if (!key.isEmpty())
+            notes_.emplace(key, note);
+    };
+    for (XmlNode s = notesBody_.FirstChildElement(section); s; s = s.NextSiblingElement(section)) {
+        add(s);
+        for (XmlNode p = s.FirstChildElement(paragraph); p; p = p.NextSiblingElement(paragraph))
+            add(p);
+    }
 }
 
 XmlNode TFictionBook2::GetBody(int index) const
@@ -268,22 +290,11 @@ QString TFictionBook2::GetHRef(XmlNode element) const
 
 XmlNode TFictionBook2::FindNote(XmlNode link) const
 {
-    if (!notesBody_)
-        return XmlNode();
     const QString target = GetHRef(link);
     if (target.isEmpty())
         return XmlNode();
-    const QString section = QStringLiteral("section");
-    const QString paragraph = QStringLiteral("p");
-    const QString id = QStringLiteral("id");
-    for (XmlNode s = notesBody_.FirstChildElement(section); s; s = s.NextSiblingElement(section)) {
-        if (SameTextIgnoringCase(GetAttribute(s, id), target))
-            return s;
-        for (XmlNode p = s.FirstChildElement(paragraph); p; p = p.NextSiblingElement(paragraph))
-            if (SameTextIgnoringCase(GetAttribute(p, id), target))
-                return p;
-    }
-    return XmlNode();
+    const auto it = notes_.find(target);
+    return it == notes_.end() ? XmlNode() : it->second;
 }
 
 int TFictionBook2::GetTitleLevel(XmlNode title) const

@@ -51,7 +51,9 @@ public:
 
     // The element's "<prefix>:href" without a leading '#'; empty when absent.
     QString GetHRef(XmlNode element) const;
-    // The notes section, or paragraph directly inside one, that a link points to.
+    // The notes section, or paragraph directly inside one, that a link points to: ids
+    // compare ignoring case; sections in document order, each before its paragraphs,
+    // and the first match wins. Looked up in an index made once per load.
     XmlNode FindNote(XmlNode link) const;
     // The number of titled sections from the title's parent up to the first non-section.
     int GetTitleLevel(XmlNode title) const;
@@ -81,6 +83,7 @@ private:
     QString GetPersonList(XmlNode firstPerson) const;
     QString GetPlainText(XmlNode node) const;
     QString DescriptionText(const QString& path) const;
+    void IndexNotes();
 
     XmlNode rootElement_;
     QString xlinkPrefix_;
@@ -88,4 +91,5 @@ private:
     int sectionCount_ = 0;
     XmlNode notesBody_;
     std::map<QString, XmlNode, CaseInsensitiveLess> binaries_;
+    std::map<QString, XmlNode, CaseInsensitiveLess> notes_; // note id -> note
 };

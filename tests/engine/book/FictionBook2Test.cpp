@@ -126,6 +126,40 @@ TEST_F(FictionBook2Test, LinksAndNotes)
     EXPECT_TRUE(book.FindNote(links[5]).IsNull());
 }
 
+// Ids repeat in real books: a link goes to the first match, taking the sections in
+// order and each section's own id before its paragraphs'.
+TEST_F(FictionBook2Test, NotesFoundByIdFirstMatchWins)
+{
+    LoadBook("<body><p>"
+             "<a l:href=\"#a\">1</a><a l:href=\"#b\">2</a><a l:href=\"#c\">3</a><a l:href=\"#d\">4</a>"
+             "<a l:href=\"#e\">5</a><a l:href=\"#\">6</a><a l:href=\"#x\">7</a></p></body>"
+             "<body name=\"notes\">"
+             "<section id=\"a\"><p id=\"B\">s1 p1</p><p id=\"b\">s1 p2</p><p id=\"\">s1 p3</p></section>"
+             "<section id=\"b\"><p>s2</p></section>"
+             "<section id=\"A\"><p>s3</p></section>"
+             "<section><p id=\"c\">s4 p1</p></section>"
+             "<section id=\"C\"><p>s5</p></section>"
+             "<section id=\"d\"><p id=\"d\">s6 p1</p></section>"
+             "<section id=\"\"><p id=\"E\">s7 p1</p></section>"
+             "<section><section id=\"x\"/></section></body>");
+    const auto note = [&](int link) { return book.FindNote(Find("body/p").Child(link)); };
+    EXPECT_EQ(TFictionBook2::GetElementText(note(0)), "s1 p1s1 p2s1 p3"); // the first section "a", not "A"
+    EXPECT_EQ(TFictionBook2::GetElementText(note(1)), "s1 p1");           // a paragraph before a later section
+    EXPECT_EQ(TFictionBook2::GetElementText(note(2)), "s4 p1");
+    EXPECT_EQ(note(3).NodeName(), "section");                             // the section before its paragraph
+    EXPECT_EQ(TFictionBook2::GetElementText(note(4)), "s7 p1");
+    EXPECT_TRUE(note(5).IsNull()); // an empty target matches no empty id
+    EXPECT_TRUE(note(6).IsNull()); // too deep
+
+    // The next book's notes replace these.
+    LoadBook("<body><p><a l:href=\"#a\">1</a><a l:href=\"#z\">2</a></p></body>"
+             "<body name=\"notes\"><section id=\"z\"><p>new</p></section></body>");
+    EXPECT_TRUE(note(0).IsNull());
+    EXPECT_EQ(TFictionBook2::GetElementText(note(1)), "new");
+    LoadBook("<body><p><a l:href=\"#z\">1</a></p></body>");
+    EXPECT_TRUE(note(0).IsNull());
+}
+
 TEST(FictionBook2, XLinkPrefixFromTheRoot)
 {
     const struct {
