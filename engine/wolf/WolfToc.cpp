@@ -73,11 +73,19 @@ uint8_t NextTOCCounter(uint8_t counter)
 TWolfTOCItem& TWolfTOCList::AddItem(uint8_t c1, uint8_t c2, uint8_t c3, const QByteArray& name,
                                     int page)
 {
+    index_.reset();
     return items_.emplace_back(c1, c2, c3, name, page);
+}
+
+void TWolfTOCList::Clear()
+{
+    index_.reset();
+    items_.clear();
 }
 
 void TWolfTOCList::Sort()
 {
+    index_.reset();
     std::stable_sort(items_.begin(), items_.end(), [](const TWolfTOCItem& a, const TWolfTOCItem& b) {
         if (a.Level() != b.Level())
             return a.Level() < b.Level();
@@ -85,11 +93,32 @@ void TWolfTOCList::Sort()
     });
 }
 
+const TWolfTOCList::KeyIndex& TWolfTOCList::Index() const
+{
+    if (!index_) {
+        KeyIndex index;
+        for (size_t i = 0; i < items_.size(); ++i)
+            index.first.emplace(items_[i].Key(), int(i)); // the first with a key stays
+        // A child is one level below an entry whose key is its parent key; the parent's
+        // level follows from that key, so counting by parent key is enough.
+        for (const TWolfTOCItem& item : items_) {
+            if (item.Level() == 1)
+                continue;
+            const uint32_t parent = item.ParentKey();
+            const TWolfTOCItem parentItem(uint8_t(parent >> 16), uint8_t(parent >> 8), uint8_t(parent), {}, 0);
+            if (parentItem.IsParentOf(item))
+                ++index.children[parent];
+        }
+        index_ = std::move(index);
+    }
+    return *index_;
+}
+
 int TWolfTOCList::IndexOfKey(uint32_t key) const
 {
-    const auto it = std::find_if(items_.begin(), items_.end(),
-                                 [key](const TWolfTOCItem& item) { return item.Key() == key; });
-    return it == items_.end() ? -1 : int(it - items_.begin());
+    const auto& first = Index().first;
+    const auto it = first.find(key);
+    return it == first.end() ? -1 : it->second;
 }
 
 uint32_t TWolfTOCList::RecordOffset(uint32_t key, uint32_t recordsStart) const
@@ -104,8 +133,9 @@ void TWolfTOCList::FillTOCRecord(int index, uint32_t recordsStart, TOCRecord& re
 {
     const TWolfTOCItem& item = Items(index);
     record.fill(0);
-    const uint16_t children = uint16_t(std::count_if(
-        items_.begin(), items_.end(), [&item](const TWolfTOCItem& other) { return item.IsParentOf(other); }));
+    const auto& counts = Index().children;
+    const auto found = counts.find(item.Key());
+    const uint16_t children = uint16_t(found == counts.end() ? 0 : found->second);
     uint8_t* const r = record.data();
     PutLE16(r + 8, uint16_t(item.Name().size()));
     PutLE16(r + 10, children);

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TWolfTOCItem {
@@ -61,7 +63,7 @@ public:
     const TWolfTOCItem& Items(int index) const { return items_.at(size_t(index)); }
     int Count() const { return int(items_.size()); }
     bool Empty() const { return items_.empty(); }
-    void Clear() { items_.clear(); }
+    void Clear();
 
     // By level, then key; entries with equal level and key keep their order, so with
     // repeated keys the first in page order is the one every lookup finds.
@@ -74,7 +76,16 @@ public:
     void FillTOCRecord(int index, uint32_t recordsStart, TOCRecord& record) const;
 
 private:
+    // Where each key first stands and how many children it has, made on the first
+    // look-up after a change: looking through every entry for each record would take
+    // time in the square of the number of headings.
+    struct KeyIndex {
+        std::unordered_map<uint32_t, int> first;
+        std::unordered_map<uint32_t, int> children;
+    };
+    const KeyIndex& Index() const;
     uint32_t RecordOffset(uint32_t key, uint32_t recordsStart) const;
 
     std::vector<TWolfTOCItem> items_;
+    mutable std::optional<KeyIndex> index_; // none until asked for
 };

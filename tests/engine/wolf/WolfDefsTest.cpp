@@ -101,3 +101,66 @@ TEST(WolfTOCItem, CountersRestartAtOneAfter255)
     EXPECT_EQ(NextTOCCounter(254), 255);
     EXPECT_EQ(NextTOCCounter(255), 1);
 }
+
+// Record links and child counts come from an index of the keys: they must be what a
+// search through every entry finds, also after the list changes.
+TEST(WolfTOCList, RecordsMatchASearchThroughEveryEntry)
+{
+    const auto firstWithKey = [](const TWolfTOCList& list, uint32_t key) {
+        if (key == 0)
+            return 0u;
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Items(i).Key() == key)
+                return 1000u + 80u * uint32_t(i);
+        return 0u;
+    };
+    const auto expectRecords = [&](const TWolfTOCList& list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            const TWolfTOCItem& item = list.Items(i);
+            TWolfTOCList::TOCRecord record;
+            list.FillTOCRecord(i, 1000, record);
+            int children = 0;
+            for (int j = 0; j < list.Count(); ++j)
+                children += item.IsParentOf(list.Items(j));
+            const auto le = [&](int at, int size) {
+                uint32_t v = 0;
+                for (int b = size - 1; b >= 0; --b)
+                    v = v << 8 | record[size_t(at + b)];
+                return v;
+            };
+            SCOPED_TRACE(i);
+            EXPECT_EQ(le(10, 2), uint32_t(uint16_t(children)));
+            EXPECT_EQ(le(12, 4), firstWithKey(list, item.PrevKey()));
+            EXPECT_EQ(le(16, 4), firstWithKey(list, item.NextKey()));
+            EXPECT_EQ(le(20, 4), firstWithKey(list, item.FirstChildKey()));
+            EXPECT_EQ(le(24, 4), firstWithKey(list, item.ParentKey()));
+        }
+    };
+    // Headings numbered as the pipeline numbers them, counters passing 255, a level 3
+    // straight below a level 1, and keys of 0 in the lower counters.
+    TWolfTOCList list;
+    uint8_t c1 = 0, c2 = 0, c3 = 0;
+    for (int i = 0; i < 700; ++i) {
+        if (i % 300 == 0) {
+            c1 = NextTOCCounter(c1);
+            c2 = c3 = 0;
+        } else if (i % 3 == 0 || c2 == 0) {
+            c2 = NextTOCCounter(c2);
+            c3 = 0;
+        } else {
+            c3 = NextTOCCounter(c3);
+        }
+        list.AddItem(c1, c2, c3, "h", i);
+    }
+    list.AddItem(1, 0, 7, "deep", 0);
+    list.AddItem(0, 3, 0, "no parent", 0);
+    expectRecords(list);
+    list.Sort();
+    expectRecords(list);
+    EXPECT_EQ(list.IndexOfKey(0x010000), 0);
+    list.AddItem(9, 0, 0, "late", 0);
+    EXPECT_EQ(list.IndexOfKey(0x090000), list.Count() - 1);
+    expectRecords(list);
+    list.Clear();
+    EXPECT_EQ(list.IndexOfKey(0x010000), -1);
+}
