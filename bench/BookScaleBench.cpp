@@ -4,6 +4,7 @@
 #include "engine/wolf/WolfWriter.h"
 
 #include <QBuffer>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,42 @@ void BM_Footnotes(benchmark::State& state)
     state.counters["items"] = document.ItemCount();
 }
 BENCHMARK(BM_Footnotes)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Argument: how many times a book shows one picture of 2000 x 2000 pixels, as a block
+// and inline. One iteration loads the book and converts it into the document.
+void BM_RepeatedPicture(benchmark::State& state)
+{
+    QImage image(2000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    pngBuffer.open(QIODevice::WriteOnly);
+    image.save(&pngBuffer, "PNG");
+    QByteArray text = "<body>";
+    for (int i = 0; i < state.range(0); ++i)
+        text += i % 2 ? "<section><p>Picture <image l:href=\"#pic\"/> inline.</p></section>"
+                      : "<section><image l:href=\"#pic\"/></section>";
+    QByteArray bytes =
+        FictionBook(text + "</body><binary id=\"pic\" content-type=\"image/png\">" + png.toBase64() + "</binary>");
+    TFictionBook2 book;
+    TBookScheme scheme;
+    scheme.BookColors = 2;
+    TRVStyle sheet;
+    TReportRichView document;
+    document.SetStyle(&sheet);
+    TFB2RVConvertor convertor;
+    for (auto _ : state) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        book.LoadFromStream(buffer);
+        convertor.Convert(book, document, scheme);
+        benchmark::DoNotOptimize(document.ItemCount());
+    }
+    state.counters["decodes"] = double(book.Pictures().Decodes());
+}
+BENCHMARK(BM_RepeatedPicture)->Arg(4)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // Argument: headings on three levels, numbered as the pipeline numbers them (counters
 // pass 255 and start again). One iteration writes a one-page Wolf file with them.

@@ -59,17 +59,49 @@ bool TFictionBook2::GetBinary(const QString& id, QByteArray& data, QString& cont
 bool TFictionBook2::GetImage(const QString& id, TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge,
                              int colorMode) const
 {
-    QByteArray data;
-    QString contentType;
-    if (!GetBinary(id, data, contentType))
+    const auto found = binaries_.find(id);
+    if (found == binaries_.end())
         return false;
-    TPictureKind kind = DeclaredKind(contentType);
-    if (kind == TPictureKind::None)
-        return false; // GIF and the like are not pictures for the book, whatever they hold
-    if (const TPictureKind signature = SignatureKind(data); signature != TPictureKind::None)
-        kind = signature;
-    TBitmap picture = kind == TPictureKind::Jpeg ? DecodeJpeg(data) : DecodePng(data);
+    const QString& binary = found->first; // one key for every spelling of the id
+    const QString request =
+        binary + QStringLiteral("\n%1 %2 %3 %4").arg(maxWidth).arg(maxHeight).arg(int(enlarge)).arg(colorMode);
+    if (const TBitmap* prepared = pictures_.Prepared.Find(request)) {
+        bitmap = *prepared;
+        return true;
+    }
+    if (const auto failed = pictures_.Failed.constFind(binary); failed != pictures_.Failed.constEnd()) {
+        if (failed->damaged)
+            throw EPictureError(failed->message);
+        return false;
+    }
+    TBitmap picture;
+    if (const TBitmap* decoded = pictures_.Decoded.Find(binary)) {
+        picture = *decoded;
+    } else {
+        QByteArray data;
+        QString contentType;
+        if (!GetBinary(id, data, contentType)) {
+            pictures_.Failed.insert(binary, {});
+            return false;
+        }
+        TPictureKind kind = DeclaredKind(contentType);
+        if (kind == TPictureKind::None) {
+            pictures_.Failed.insert(binary, {}); // GIF and the like are not pictures for the book
+            return false;
+        }
+        if (const TPictureKind signature = SignatureKind(data); signature != TPictureKind::None)
+            kind = signature;
+        try {
+            picture = kind == TPictureKind::Jpeg ? DecodeJpeg(data) : DecodePng(data);
+        } catch (const EPictureError& e) {
+            pictures_.Failed.insert(binary, {true, e.message()});
+            throw;
+        }
+        pictures_.CountDecoded(binary, uint64_t(picture.Width()) * uint64_t(picture.Height()));
+        pictures_.Decoded.Add(binary, picture);
+    }
     PreparePicture(picture, maxWidth, maxHeight, enlarge, colorMode);
+    pictures_.Prepared.Add(request, picture);
     bitmap = std::move(picture);
     return true;
 }

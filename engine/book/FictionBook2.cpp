@@ -88,6 +88,7 @@ void TFictionBook2::ClearDocument()
     bodies_.clear();
     binaries_.clear();
     notes_.clear();
+    pictures_.Clear();
     notesBody_ = XmlNode();
 }
 

@@ -3,6 +3,7 @@
 // asks about it (description fields, bodies, notes, links, titles, tables, pictures).
 // Every XmlNode it hands out is valid only until the next load, clear or destruction.
 
+#include "engine/book/PictureCache.h"
 #include "engine/book/XML.h"
 
 #include <QByteArray>
@@ -69,7 +70,14 @@ public:
     bool GetBinary(const QString& id, QByteArray& data, QString& contentType) const;
     // Binaries declared image/jpeg, image/jpg or image/png are pictures; their own
     // signature, when it names JPEG or PNG, chooses the decoder.
+    // Each binary is decoded once, and each picture made ready for a box once, while the
+    // book stays loaded, within the memory budgets of TPictureCache (beyond them the
+    // least recently used are made again). A decoder's error repeats for every request;
+    // a picture that would take the pixels decoded for the book past their budget is
+    // refused with EPicturesTooLarge. Not for use from several threads at once.
     bool GetImage(const QString& id, TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
+    // The cache behind GetImage, emptied by every load or clear.
+    TPictureCache& Pictures() const { return pictures_; }
     bool GetCoverImage(TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
 
 private:
@@ -92,4 +100,5 @@ private:
     XmlNode notesBody_;
     std::map<QString, XmlNode, CaseInsensitiveLess> binaries_;
     std::map<QString, XmlNode, CaseInsensitiveLess> notes_; // note id -> note
+    mutable TPictureCache pictures_; // what asking for pictures has cost already
 };

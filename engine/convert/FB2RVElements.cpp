@@ -474,6 +474,8 @@ void TFB2RVConvertor::ProcessImage(XmlNode image)
         if (!Book->GetImage(ref, picture, toInt(width), toInt(height), block && Scheme->EnlargeImages,
                             Scheme->BookColors))
             return;
+    } catch (const EPicturesTooLarge&) {
+        throw; // the book as a whole is refused
     } catch (const std::exception&) {
         return; // a picture that cannot be read or decoded leaves no trace
     }

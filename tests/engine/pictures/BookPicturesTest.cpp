@@ -327,3 +327,72 @@ TEST_F(BookPicturesTest, RealBookCover)
     EXPECT_EQ(cover.PixelFormat(), pf1bit);
     EXPECT_TRUE(cover.Width() == 600 || cover.Height() == 800 || (cover.Width() < 600 && cover.Height() < 800));
 }
+
+// Kept pictures belong to the book loaded: a damaged one fails alike every time, and
+// the next book's pictures are its own even under the same ids.
+TEST_F(BookPicturesTest, KeptPicturesBelongToTheLoadedBook)
+{
+    const QByteArray broken = Wrapped(Encoded(Gradient(120, 60), "PNG").left(60));
+    Load(book, "", Binary("a", "image/png", Wrapped(Encoded(Gradient(120, 60), "PNG"))) +
+                       Binary("broken", "image/png", broken));
+    TBitmap first, again, other;
+    ASSERT_TRUE(book.GetImage("a", first, 60, 800, false, 2));
+    ASSERT_TRUE(book.GetImage("A", again, 60, 800, false, 2));
+    ASSERT_TRUE(book.GetImage("a", other, 30, 800, false, 2));
+    EXPECT_TRUE(first == again);
+    EXPECT_EQ(other.Width(), 30);
+    EXPECT_EQ(book.Pictures().Decodes(), 1u);
+    QString message[2];
+    for (QString& m : message)
+        try {
+            book.GetImage("broken", other, 60, 800, false, 2);
+        } catch (const EPictureError& e) {
+            m = e.message();
+        }
+    EXPECT_FALSE(message[0].isEmpty());
+    EXPECT_EQ(message[0], message[1]);
+
+    Load(book, "", Binary("a", "image/png", Wrapped(Encoded(Gradient(40, 40), "PNG"))));
+    EXPECT_EQ(book.Pictures().Decodes(), 0u);
+    ASSERT_TRUE(book.GetImage("a", again, 60, 800, false, 2));
+    EXPECT_EQ(again.Width(), 40);
+    EXPECT_FALSE(book.GetImage("broken", other, 60, 800, false, 2));
+}
+
+TEST(BitmapCache, KeepsTheMostRecentlyUsedWithinItsBudget)
+{
+    const size_t one = TBitmap(100, 10, pf24bit).Stride() * 10;
+    TBitmapCache cache(3 * one);
+    for (const char* key : {"a", "b", "c"})
+        cache.Add(key, TBitmap(100, 10, pf24bit));
+    EXPECT_EQ(cache.Used(), 3 * one);
+    ASSERT_NE(cache.Find("a"), nullptr); // now the most recent
+    cache.Add("d", TBitmap(100, 10, pf24bit));
+    EXPECT_EQ(cache.Find("b"), nullptr);
+    EXPECT_NE(cache.Find("a"), nullptr);
+    EXPECT_NE(cache.Find("c"), nullptr);
+    EXPECT_NE(cache.Find("d"), nullptr);
+    EXPECT_EQ(cache.Used(), 3 * one);
+    cache.Add("huge", TBitmap(100, 40, pf24bit)); // larger than the whole budget
+    EXPECT_EQ(cache.Find("huge"), nullptr);
+    EXPECT_EQ(cache.Used(), 3 * one);
+    cache.Clear();
+    EXPECT_EQ(cache.Used(), 0u);
+    EXPECT_EQ(cache.Find("a"), nullptr);
+}
+
+TEST(PictureCache, PixelsOfTheBooksPicturesStayWithinTheBudget)
+{
+    TPictureCache cache;
+    cache.PixelBudget = 1'000'000;
+    cache.CountDecoded("a", 600'000);
+    cache.CountDecoded("a", 600'000); // decoded again: not counted again
+    cache.CountDecoded("b", 400'000); // exactly the budget
+    EXPECT_THROW(cache.CountDecoded("c", 1), EPicturesTooLarge);
+    EXPECT_THROW(cache.CountDecoded("c", 1), EPicturesTooLarge);
+    EXPECT_EQ(cache.Decodes(), 5u);
+    cache.Clear();
+    cache.CountDecoded("c", 1'000'000);
+    TPictureCache standard;
+    EXPECT_THROW(standard.CountDecoded("x", TPictureCache::kBookPixels + 1), EPicturesTooLarge);
+}
