@@ -1,14 +1,18 @@
 #include "platform/IniFile.h"
 
 #include "platform/Errors.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -115,23 +119,53 @@ QString WriteErrorText(const QString& fileName)
     return QStringLiteral("Unable to write to %1").arg(fileName);
 }
 
+// The whole file, opened as books are: a FIFO, device or folder is refused with
+// EFileError instead of blocking or reading without end.
+QByteArray ReadRegularFile(const QString& fileName)
+{
+    const TRegularFile file(fileName);
+    QFile stream;
+    if (!stream.open(file.Handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw EFileError(TRegularFile::OpenErrorText(fileName, stream.errorString()));
+    QByteArray data = stream.readAll();
+    if (stream.error() != QFileDevice::NoError)
+        throw EFileError(TRegularFile::OpenErrorText(fileName, stream.errorString()));
+    return data;
+}
+
+// Every byte written so far reaches the disk, or false. A file system that cannot
+// sync (EINVAL) has nothing left to report.
+bool SyncToDisk(QFileDevice& file)
+{
+    return file.flush() && (::fdatasync(file.handle()) == 0 || errno == EINVAL);
+}
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 } // namespace
 
 TIniFile::TIniFile(const QString& fileName)
     : fileName_(fileName)
 {
-    QFile file(fileName_);
     QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    else if (QFileInfo::exists(fileName_))
-        readFailed_ = true; // never replace what we could not read
+    if (QFileInfo::exists(fileName_)) {
+        try {
+            data = ReadRegularFile(fileName_);
+        } catch (const EFileError& e) {
+            readError_ = e.message(); // reads give the defaults; never replace what we could not read
+        }
+    }
     Parse(data);
 }
 
-void TIniFile::Parse(const QByteArray& data)
+void TIniFile::Parse(QByteArray data)
 {
     sections_.assign(1, Section{});
+    // An editor's byte-order mark must not hide the first section; it is written back as it was.
+    if (data.startsWith(kByteOrderMark)) {
+        byteOrderMark_ = kByteOrderMark;
+        data.remove(0, byteOrderMark_.size());
+    }
     const qsizetype firstBreak = data.indexOf('\n');
     if (firstBreak >= 0)
         newline_ = firstBreak > 0 && data[firstBreak - 1] == '\r' ? "\r\n" : "\n";
@@ -140,15 +174,14 @@ void TIniFile::Parse(const QByteArray& data)
     while (pos < data.size()) {
         const qsizetype lf = data.indexOf('\n', pos);
         Line line;
-        if (lf < 0) {
-            line.text = data.sliced(pos);
-            pos = data.size();
-        } else {
-            const bool crlf = lf > pos && data[lf - 1] == '\r';
-            line.text = data.sliced(pos, lf - pos - (crlf ? 1 : 0));
-            line.eol = crlf ? "\r\n" : "\n";
-            pos = lf + 1;
-        }
+        const qsizetype end = lf < 0 ? data.size() : lf + 1;
+        // Every CR before the break belongs to it (CR CR LF): none may end up in a value.
+        qsizetype textEnd = lf < 0 ? end : lf;
+        while (textEnd > pos && data[textEnd - 1] == '\r')
+            --textEnd;
+        line.text = data.sliced(pos, textEnd - pos);
+        line.eol = data.sliced(textEnd, end - textEnd);
+        pos = end;
         QByteArray name;
         if (ParseSectionLine(line.text, name))
             sections_.push_back(Section{std::move(name), {}});
@@ -250,8 +283,8 @@ void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, const QBy
         size_t at = target->lines.size();
         while (at > 1 && Trimmed(target->lines[at - 1].text).isEmpty())
             --at;
-        if (target->lines[at - 1].eol.isEmpty())
-            target->lines[at - 1].eol = newline_;
+        if (!target->lines[at - 1].eol.endsWith('\n'))
+            target->lines[at - 1].eol += newline_;
         target->lines.insert(target->lines.begin() + std::ptrdiff_t(at),
                              Line{key.toByteArray() + '=' + stored, newline_});
     }
@@ -273,8 +306,8 @@ void TIniFile::EndLastLine()
     for (auto section = sections_.rbegin(); section != sections_.rend(); ++section) {
         if (!section->lines.empty()) {
             Line& last = section->lines.back();
-            if (last.eol.isEmpty())
-                last.eol = newline_;
+            if (!last.eol.endsWith('\n'))
+                last.eol += newline_;
             return;
         }
     }
@@ -282,7 +315,7 @@ void TIniFile::EndLastLine()
 
 QByteArray TIniFile::Contents() const
 {
-    QByteArray data;
+    QByteArray data = byteOrderMark_;
     for (const Section& section : sections_) {
         for (const Line& line : section.lines) {
             data += line.text;
@@ -296,13 +329,17 @@ void TIniFile::UpdateFile()
 {
     if (!modified_)
         return;
-    if (readFailed_)
-        throw EFileError(WriteErrorText(fileName_));
+    if (!readError_.isEmpty())
+        throw EFileError(readError_);
     // QSaveFile writes a temporary file beside the target and renames it over the
-    // target on commit; it refuses an existing file that is not writable.
+    // target on commit; it refuses an existing file that is not writable. Every byte
+    // must be on the disk before the rename: Qt 6.4's commit() ignores a failed last
+    // flush (a full disk) and would put a cut file in place of the old one. Unless
+    // committed, the temporary file is removed.
     QSaveFile file(fileName_);
     const QByteArray data = Contents();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !SyncToDisk(file)
+        || !file.commit())
         throw EFileError(WriteErrorText(fileName_));
     modified_ = false;
 }

@@ -8,9 +8,11 @@
 // the file; every other line (comments, foreign keys and sections, line endings) is
 // kept byte for byte.
 //
-// The file is read once by the constructor. Writes change the copy in memory;
-// UpdateFile() replaces the file on disk in one step (temporary file, then rename),
-// so a failed or abandoned write leaves the old file as it was.
+// The file is read once by the constructor. A leading UTF-8 byte-order mark is
+// skipped, and every CR before a line break (CR CR LF) belongs to the break, never to
+// a value; both are written back as they were. Writes change the copy in memory;
+// UpdateFile() replaces the file on disk in one step (temporary file, flushed to the
+// disk, then renamed), so a failed or abandoned write leaves the old file as it was.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -21,7 +23,9 @@
 
 class TIniFile {
 public:
-    // Reads the file; a missing file reads as empty (it is created by UpdateFile).
+    // Reads the file; a missing file reads as empty (it is created by UpdateFile). A
+    // file that cannot be read, or is not a regular file (a FIFO, a device: never
+    // waited on), reads as empty too, and UpdateFile refuses to replace it.
     explicit TIniFile(const QString& fileName);
 
     const QString& FileName() const { return fileName_; }
@@ -46,20 +50,22 @@ public:
     bool Modified() const { return modified_; }
     // Writes the changed file atomically; nothing happens when nothing changed.
     // Fails with EFileError "Unable to write to <file>" when the file cannot be
-    // replaced (read-only folder or file, an existing file that could not be read).
+    // written in full (read-only folder or file, a full disk), and with the reason it
+    // could not be opened for an existing file that could not be read; the old file
+    // stays as it was, and the writes stay waiting.
     void UpdateFile();
 
 private:
     struct Line {
         QByteArray text; // without the line break
-        QByteArray eol;  // "\r\n", "\n" or empty on the last line
+        QByteArray eol;  // the break with every CR before it: "\n", "\r\n", "\r\r\n"; on the last line maybe only CRs
     };
     struct Section {
         QByteArray name;         // trimmed; empty for the lines before the first section
         std::vector<Line> lines; // lines[0] is the "[name]" line, except for the leading part
     };
 
-    void Parse(const QByteArray& data);
+    void Parse(QByteArray data);
     QByteArray Contents() const;
     const Section* FindSection(QByteArrayView name) const;
     Section* FindSection(QByteArrayView name);
@@ -70,7 +76,9 @@ private:
 
     QString fileName_;
     std::vector<Section> sections_; // sections_[0] holds the lines before the first section
+    QByteArray byteOrderMark_;      // as the file began, written back unchanged
     QByteArray newline_ = "\r\n";   // the file's own line break for lines we add
-    bool readFailed_ = false;
+    QString readError_;             // why an existing file could not be read
+
     bool modified_ = false;
 };

@@ -1,14 +1,19 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -190,16 +195,21 @@ TEST_F(IniFileTest, WritesOnlyWhenChangedAndReportsRefusedWrites)
     untouched.UpdateFile();
     EXPECT_FALSE(QFile::exists(PathOf("none.ini")));
 
-    // A target that cannot be replaced, whoever runs the test: a folder, a missing folder.
+    // A target that cannot be replaced, whoever runs the test: a folder (which could not
+    // be read either, and says so), a missing folder.
     QDir(dir_.path()).mkdir(QStringLiteral("folder.ini"));
-    for (const QString& path : {PathOf("folder.ini"), PathOf("missing/x.ini")}) {
+    const std::pair<QString, QString> cases[] = {
+        {PathOf("folder.ini"), QStringLiteral("Cannot open file \"%1\". Is a directory").arg(PathOf("folder.ini"))},
+        {PathOf("missing/x.ini"), QStringLiteral("Unable to write to ") + PathOf("missing/x.ini")},
+    };
+    for (const auto& [path, message] : cases) {
         TIniFile ini(path);
         ini.WriteString("S", "K", "v");
         try {
             ini.UpdateFile();
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const EFileError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
+            EXPECT_EQ(e.message(), message);
         }
     }
 }
@@ -236,6 +246,84 @@ TEST_F(IniFileTest, ReadOnlyFilesAndFoldersStayIntact)
         EXPECT_EQ(ReadFileBytes(path), before) << c.name;
         EXPECT_EQ(QDir(sub).entryList(QDir::Files | QDir::Hidden).size(), 1) << c.name; // no temporary left
     }
+}
+
+TEST_F(IniFileTest, SkipsAByteOrderMarkAndCarriageReturnsBeforeTheBreak)
+{
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after; // once K is rewritten and Added added to Main
+    };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF[Main]\r\nK=old\r\nQ='q'\r\n",
+         "\xEF\xBB\xBF[Main]\r\nK=new\r\nQ='q'\r\nAdded=1\r\n"},
+        {"CR CR LF", "[Main]\r\r\nK=old\r\r\nQ='q'\r\r\n[Next]\r\r\n",
+         "[Main]\r\r\nK=new\r\r\nQ='q'\r\r\nAdded=1\r\n[Next]\r\r\n"},
+        {"both, last line without LF", "\xEF\xBB\xBF[Main]\r\r\nK=old\r\r\nQ='q'\r\r",
+         "\xEF\xBB\xBF[Main]\r\r\nK=new\r\r\nQ='q'\r\r\r\nAdded=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        TIniFile ini = Open(c.before);
+        EXPECT_TRUE(ini.SectionHasKeys("Main")) << c.name;
+        EXPECT_EQ(ini.ReadString("Main", "K", {}), "old") << c.name;
+        EXPECT_EQ(ini.ReadString("Main", "Q", {}), "q") << c.name;
+        ini.WriteString("Main", "K", "new");
+        ini.WriteInteger("Main", "Added", 1);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFileBytes(PathOf("t.ini")), c.after) << c.name;
+    }
+}
+
+TEST_F(IniFileTest, AFullDiskKeepsTheOldFile)
+{
+    const QByteArray before = "[S]\r\nK=old\r\n";
+    // One file Qt buffers whole and writes at its last flush, one it writes at once.
+    for (const qsizetype size : {qsizetype(8600), qsizetype(100000)}) {
+        const QString path = PathOf("full.ini");
+        WriteFileBytes(path, before);
+        TIniFile ini(path);
+        ini.WriteString("S", "K", QByteArray(size, 'x'));
+        {
+            const TFileSizeLimit disk(4096);
+            try {
+                ini.UpdateFile();
+                ADD_FAILURE() << "a cut file was reported as written, size " << size;
+            } catch (const EFileError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(path), before) << size;
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.ini"}) << size;
+        // The writes wait for a disk with room.
+        EXPECT_TRUE(ini.Modified());
+        ini.UpdateFile();
+        EXPECT_EQ(QFileInfo(path).size(), qint64(before.size() - 3 + size));
+    }
+}
+
+TEST_F(IniFileTest, NonRegularFilesAreNeitherWaitedOnNorReplaced)
+{
+    const QString fifo = PathOf("fifo.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList paths{fifo};
+    if (QFileInfo(QStringLiteral("/dev/zero")).exists())
+        paths << QStringLiteral("/dev/zero"); // would read without end
+    for (const QString& path : paths) {
+        TIniFile ini(path); // returns at once: no writer is waited for
+        EXPECT_EQ(ini.ReadString("S", "K", "<def>"), "<def>") << path.toStdString();
+        EXPECT_FALSE(ini.SectionHasKeys("S"));
+        ini.WriteString("S", "K", "v");
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "replaced " << path.toStdString();
+        } catch (const EFileError& e) {
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("Not a regular file"))) << e.message().toStdString();
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/ProgramDir.h"
 #include "platform/Win1251.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -314,6 +316,83 @@ TEST_F(BookSchemeTest, ReadOnlyProgramDirectoryLoadsCompleteSchemesOnly)
     EXPECT_EQ(scheme.PageWidth, 700); // what was read stays
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadFileBytes(PathOf("Partial.ini")), partial);
+}
+
+TEST_F(BookSchemeTest, FilesFromOtherEditorsLoadAndSaveAgain)
+{
+    // A leading byte-order mark, and CR CR LF line ends.
+    for (const char* fixture : {"scheme/bom.ini", "scheme/crcrlf.ini"}) {
+        SCOPED_TRACE(fixture);
+        const QByteArray original = ReadFileBytes(FixturePath(QString::fromLatin1(fixture)));
+        WriteFileBytes(PathOf("Edited.ini"), original);
+        EXPECT_EQ(TBookScheme::ListSchemes(), QStringList{"Edited"});
+
+        TBookScheme scheme;
+        scheme.LoadFromFile(QStringLiteral("Edited"));
+        EXPECT_EQ(scheme.PageWidth, 640);
+        EXPECT_EQ(scheme.PageHeight, 480);
+        EXPECT_EQ(scheme.HeaderLeftOddText, QStringLiteral("%A: %T"));
+        EXPECT_EQ(scheme.GetStyle(TStyleKind::SectionText).BaseFontName, "DejaVu Serif");
+        EXPECT_EQ(scheme.GetStyle(TStyleKind::SectionText).BaseFontSize, 20);
+        // The loader only added the missing style sections after what was there.
+        const QByteArray loaded = ReadFileBytes(PathOf("Edited.ini"));
+        EXPECT_TRUE(loaded.startsWith(original));
+        EXPECT_EQ(loaded.count("[BookParams]"), 1);
+        EXPECT_EQ(loaded.count('['), 19); // BookParams and the 18 style sections
+
+        scheme.GetStyle(TStyleKind::Footer).BaseFontSize = 12;
+        scheme.SaveToFile(QStringLiteral("Edited"));
+        TBookScheme again;
+        again.LoadFromFile(QStringLiteral("Edited"));
+        EXPECT_TRUE(again.IsEqual(scheme));
+    }
+}
+
+TEST_F(BookSchemeTest, AFullDiskKeepsTheOldScheme)
+{
+    ChangedScheme().SaveToFile(QStringLiteral("Full"));
+    const QByteArray before = ReadFileBytes(PathOf("Full.ini"));
+    ASSERT_GT(before.size(), 4096);
+    {
+        const TFileSizeLimit disk(4096);
+        for (const char* name : {"Full", "Fresh"}) {
+            try {
+                TBookScheme scheme;
+                if (QByteArray(name) == "Full")
+                    scheme.SaveToFile(QString::fromLatin1(name));
+                else
+                    scheme.LoadFromFile(QString::fromLatin1(name)); // writes the new file
+                ADD_FAILURE() << "a cut scheme was reported as written: " << name;
+            } catch (const EFileError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + PathOf(QString::fromLatin1(name) + ".ini"));
+            }
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(PathOf("Full.ini")), before);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Full.ini"});
+}
+
+TEST_F(BookSchemeTest, AFifoNamedLikeASchemeIsNeverWaitedOn)
+{
+    const QString fifo = PathOf("Pipe.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(TBookScheme::ListSchemes(), QStringList{});
+    TBookScheme scheme;
+    for (const bool load : {true, false}) {
+        try {
+            if (load)
+                scheme.LoadFromFile(QStringLiteral("Pipe"));
+            else
+                scheme.SaveToFile(QStringLiteral("Pipe"));
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fifo));
+        }
+    }
+    EXPECT_TRUE(scheme.IsEqual(TBookScheme()));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(StyleParamsItem, CopiesComparesAndResets)
