@@ -1,9 +1,14 @@
 #include "engine/facade/OperationGuard.h"
 
+void RefuseWhileBusy()
+{
+    throw EEngineBusy(QStringLiteral("Another operation of the converter is still running."));
+}
+
 TOperationGuard::TOperationGuard(bool& busy)
     : busy_(busy)
 {
     if (busy_)
-        throw EEngineBusy(QStringLiteral("Another operation of the converter is still running."));
+        RefuseWhileBusy();
     busy_ = true;
 }

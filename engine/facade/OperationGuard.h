@@ -11,6 +11,9 @@ public:
     using EQuillError::EQuillError;
 };
 
+// Raises EEngineBusy.
+[[noreturn]] void RefuseWhileBusy();
+
 // Marks an operation as running for its lifetime.
 class TOperationGuard {
 public:

@@ -66,9 +66,22 @@ void TQuillConvertor::Report(int percent)
     // A copy: the handler may replace OnProgress while it runs.
     const TConvertProgressEvent handler = OnProgress;
     bool cancel = false;
-    handler(StatusText, percent, cancel);
+    reporting_ = true;
+    try {
+        handler(StatusText, percent, cancel);
+    } catch (...) {
+        reporting_ = false;
+        throw;
+    }
+    reporting_ = false;
     if (cancel)
         throw EUserBreak(NamedText("SErrUserBreak"));
+}
+
+void TQuillConvertor::RefuseFromHandler() const
+{
+    if (reporting_)
+        RefuseWhileBusy();
 }
 
 void TQuillConvertor::SetStatus(const QString& text)
@@ -147,6 +160,7 @@ void TQuillConvertor::LoadFromZip(const QString& name)
 
 void TQuillConvertor::LoadFromStream(QIODevice& stream)
 {
+    RefuseFromHandler();
     Clear();
     // Every reading failure starts with the same text; the reader's reason (with the
     // line, for a parse error) follows on a line of its own.
@@ -171,6 +185,7 @@ void TQuillConvertor::LoadFromStream(QIODevice& stream)
 
 void TQuillConvertor::Clear()
 {
+    RefuseFromHandler();
     FileName.clear();
     Book.ClearDocument();
     ClearPages();
@@ -178,6 +193,7 @@ void TQuillConvertor::Clear()
 
 void TQuillConvertor::ClearPages()
 {
+    RefuseFromHandler();
     ReportHelper.ClearPages();
     ReportHelper.RichView().Clear();
     PageCount = 0;

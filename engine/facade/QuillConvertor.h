@@ -56,6 +56,9 @@ public:
 
     void Clear();      // no book, no pages
     void ClearPages(); // no formatted pages, no cover, an empty document
+    // LoadFromStream (and so both loaders), Clear and ClearPages are refused with
+    // EEngineBusy from a progress handler: the running operation still uses what
+    // they would free.
 
     // --- Schemes (the file ProgramDir() + name + ".ini") ---
     // Drops the pages, then loads the scheme into Scheme. Refused while another
@@ -122,6 +125,9 @@ public:
 
 private:
     void Report(int percent);
+    // Raises EEngineBusy while a progress handler runs: what it would drop, the
+    // reporting operation still uses.
+    void RefuseFromHandler() const;
     void ConvertBook(const TNominalHeights& nominal);
     void ConvertProgress(int32_t sectionsDone);
     void DrawHeadFoot(QPainter& painter, int pageNo, bool footer);
@@ -131,6 +137,7 @@ private:
 
     QImage surface_; // pages are drawn here in greys, then copied into PageBitmap
     bool busy_ = false; // an operation runs (TOperationGuard)
+    bool reporting_ = false; // OnProgress runs inside an operation
 };
 
 // The program's one converter; null outside the lifetime of its holder.

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -517,6 +518,47 @@ TEST_F(Pipeline, OneOperationAtATime)
     EXPECT_EQ(refused, (QStringList{"busy", "busy", "busy", "busy"}));
     EXPECT_EQ(ReadFileBytes(Path("busy.wol")), ReadFileBytes(Path("quiet.wol")));
     EXPECT_FALSE(QFile::exists(Path("nested.wol")));
+}
+
+TEST_F(Pipeline, AHandlerCannotFreeWhatTheOperationUses)
+{
+    Load({2, true});
+    c.Convert();
+    c.SaveWolf(Path("quiet.wol"));
+    QByteArray book = PipelineBook({1, false});
+    int refused = 0;
+    QStringList ran;
+    c.OnProgress = [&](const QString& text, int, bool&) {
+        QBuffer stream(&book);
+        stream.open(QIODevice::ReadOnly);
+        const std::pair<const char*, std::function<void()>> ops[] = {
+            {"Clear", [&] { c.Clear(); }},
+            {"ClearPages", [&] { c.ClearPages(); }},
+            {"LoadFromStream", [&] { c.LoadFromStream(stream); }},
+        };
+        for (const auto& [name, op] : ops) {
+            try {
+                op();
+                ran << text + QLatin1Char(' ') + QLatin1String(name);
+            } catch (const EEngineBusy&) {
+                ++refused;
+            }
+        }
+    };
+    c.LoadBook(Path("book.fb2"));
+    c.Convert();
+    c.SaveWolf(Path("busy.wol"));
+    EXPECT_EQ(ran, QStringList{});
+    EXPECT_GT(refused, 3 * 6); // at least two reports of each step
+    EXPECT_EQ(ReadFileBytes(Path("busy.wol")), ReadFileBytes(Path("quiet.wol")));
+
+    // Outside an operation they run.
+    c.OnProgress = nullptr;
+    c.ClearPages();
+    EXPECT_EQ(c.PageCount, 0);
+    EXPECT_TRUE(c.IsBookLoaded());
+    c.Clear();
+    EXPECT_FALSE(c.IsBookLoaded());
 }
 
 TEST_F(Pipeline, SchemesDropThePagesOnLoadOnly)
