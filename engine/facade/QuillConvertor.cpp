@@ -1,5 +1,6 @@
 #include "engine/facade/QuillConvertor.h"
 
+#include "engine/facade/MemoryFailure.h"
 #include "engine/facade/OperationGuard.h"
 #include "platform/Errors.h"
 #include "platform/NamedTexts.h"
@@ -101,7 +102,7 @@ void TQuillConvertor::DoProgress(int64_t done)
 }
 
 void TQuillConvertor::LoadBook(const QString& name)
-{
+try {
     const TOperationGuard guard(busy_);
     ProgressTotal = 100;
     SetStatus(NamedText("SMsgLoading"));
@@ -117,6 +118,8 @@ void TQuillConvertor::LoadBook(const QString& name)
     DoProgress(100); // a Cancel here replaces the failure
     if (failure)
         std::rethrow_exception(failure);
+} catch (...) {
+    RethrowMemoryFailure(QStringLiteral("load the book"));
 }
 
 void TQuillConvertor::LoadFromFB2File(const QString& name)

@@ -2,7 +2,9 @@
 // TQuillConvertor: the one object through which the programs drive the engine.
 // It owns the loaded book, the scheme, the rich-text document with its pages, the
 // Wolf writer and the page bitmaps, runs one operation at a time and reports each
-// step's progress through OnProgress.
+// step's progress through OnProgress. A memory failure that escapes an operation
+// (loading, converting, saving, drawing a page, a scheme's file) is raised as
+// EOutOfMemory "Not enough memory to ...".
 
 #include "engine/book/FictionBook2.h"
 #include "engine/convert/FB2RVConvertor.h"
@@ -70,8 +72,8 @@ public:
     // --- Conversion ---
     // Does nothing when no book is loaded. Otherwise drops the pages, turns the book
     // into the document ("Converting..."), formats the pages ("Format pages...") and
-    // prepares the cover. A page setup that leaves no room for the body is refused
-    // before the book is converted.
+    // prepares the cover. A page setup that leaves no room for the body, or a page
+    // of more than 4096 x 4096 pixels, is refused before the book is converted.
     void Convert();
     // Paginates the document: page n gets the height the page leaves once its header
     // and footer are taken off. Fills HeadFootHeights and PageCount.

@@ -4,6 +4,7 @@
 #include "engine/facade/QuillConvertor.h"
 
 #include "engine/facade/HeadFoot.h"
+#include "engine/facade/MemoryFailure.h"
 #include "engine/facade/PagePixels.h"
 #include "engine/richtext/RVCanvas.h"
 #include "platform/Errors.h"
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr int kMaxHeight = 65535;
+// Far above any reader's screen (under 10 million pixels), and still a page whose
+// drawing surfaces fit in memory.
+constexpr long long kMaxPageArea = 4096 * 4096;
 
 // Header and footer texts take one line: line breaks and other controls show as spaces.
 QString SingleLine(QString text)
@@ -50,6 +54,12 @@ TNominalHeights TQuillConvertor::CheckPageSetup() const
                               .arg(s.PageWidth)
                               .arg(s.PageHeight)
                               .arg(kMaxHeight));
+    if ((long long)s.PageWidth * s.PageHeight > kMaxPageArea)
+        throw EQuillError(QStringLiteral("The page size %1 x %2 is too large: a page may have at most %3 pixels "
+                                         "(4096 x 4096).")
+                              .arg(s.PageWidth)
+                              .arg(s.PageHeight)
+                              .arg(kMaxPageArea));
     if (s.MarginLeft < 0 || s.MarginRight < 0 || s.MarginTop < 0 || s.MarginBottom < 0)
         throw EQuillError(QStringLiteral("The page margins must not be negative."));
     if ((long long)s.MarginLeft + s.MarginRight >= s.PageWidth)
@@ -180,10 +190,12 @@ void TQuillConvertor::DrawPage(int pageNo)
 }
 
 void TQuillConvertor::RenderPage(int pageNo)
-{
+try {
     DrawPage(pageNo);
     if (Scheme.BookColors == 2)
         ReduceToFourGreys(PageBitmap);
+} catch (...) {
+    RethrowMemoryFailure(QStringLiteral("draw page %1").arg(pageNo));
 }
 
 void TQuillConvertor::PrepareCover()

@@ -3,6 +3,7 @@
 
 #include "engine/facade/QuillConvertor.h"
 
+#include "engine/facade/MemoryFailure.h"
 #include "engine/facade/OperationGuard.h"
 #include "engine/facade/PagePixels.h"
 #include "engine/facade/RotateBitmap.h"
@@ -15,20 +16,24 @@
 #include <QSaveFile>
 
 void TQuillConvertor::LoadScheme(const QString& name)
-{
+try {
     const TOperationGuard guard(busy_);
     // The pages go first: they are gone also when reading fails.
     ClearPages();
     Scheme.LoadFromFile(name);
+} catch (...) {
+    RethrowMemoryFailure(QStringLiteral("load the scheme"));
 }
 
 void TQuillConvertor::SaveScheme(const QString& name) const
-{
+try {
     Scheme.SaveToFile(name);
+} catch (...) {
+    RethrowMemoryFailure(QStringLiteral("save the scheme"));
 }
 
 void TQuillConvertor::Convert()
-{
+try {
     const TOperationGuard guard(busy_);
     if (!IsBookLoaded())
         return;
@@ -37,6 +42,8 @@ void TQuillConvertor::Convert()
     ConvertBook(CheckPageSetup());
     FormatPages();
     PrepareCover();
+} catch (...) {
+    RethrowMemoryFailure(QStringLiteral("convert the book"));
 }
 
 void TQuillConvertor::ConvertBook(const TNominalHeights& nominal)
@@ -83,7 +90,7 @@ void TQuillConvertor::CheckSaveSetup() const
 }
 
 void TQuillConvertor::SaveWolf(const QString& target)
-{
+try {
     const TOperationGuard guard(busy_);
     CheckSaveSetup();
     const QString fileName = target.isEmpty() ? GetDefaultWolName() : target;
@@ -146,6 +153,8 @@ void TQuillConvertor::SaveWolf(const QString& target)
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2")
                              .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
     DoProgress(PageCount);
+} catch (...) {
+    RethrowMemoryFailure(QStringLiteral("save the Wolf file"));
 }
 
 void TQuillConvertor::BuildTOC()

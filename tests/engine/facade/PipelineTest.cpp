@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -425,6 +427,8 @@ TEST_F(Pipeline, SettingsCheckedBeforeAnyFile)
          "The page size 0 x 800 is out of range: each side must be 1 to 65535 pixels."},
         {"too high", [](TBookScheme& s) { s.PageHeight = 70000; }, AtConvert,
          "The page size 600 x 70000 is out of range: each side must be 1 to 65535 pixels."},
+        {"too large", [](TBookScheme& s) { s.PageWidth = 4096, s.PageHeight = 4097; }, AtConvert,
+         "The page size 4096 x 4097 is too large: a page may have at most 16777216 pixels (4096 x 4096)."},
         {"negative margin", [](TBookScheme& s) { s.MarginTop = -1; }, AtConvert,
          "The page margins must not be negative."},
         {"side margins", [](TBookScheme& s) { s.MarginLeft = s.MarginRight = 300; }, AtConvert,
@@ -480,6 +484,59 @@ TEST_F(Pipeline, UndecodableCoverSaysSoAndHowToConvertWithout)
     EXPECT_GT(c.PageCount, 0);
     c.SaveWolf(Path("out.wol"));
     EXPECT_FALSE(ReadBack(Path("out.wol")).cover.has_value());
+}
+
+TEST_F(Pipeline, HugePagesAreRefusedBeforeAnyWork)
+{
+    const QString saved = ProgramDir();
+    SetProgramDir(dir.path());
+    WriteFileBytes(Path("Huge.ini"), "[BookParams]\nPageWidth=65528\nPageHeight=65535\n");
+    Load({2, true});
+    c.LoadScheme(QStringLiteral("Huge"));
+    Record();
+    EXPECT_EQ(ErrorOf([&] { c.Convert(); }),
+              "The page size 65528 x 65535 is too large: a page may have at most 16777216 pixels (4096 x 4096).");
+    EXPECT_EQ(reports, std::vector<Report>{});
+    EXPECT_EQ(c.PageCount, 0);
+
+    // The largest page passes the check.
+    c.Scheme.PageWidth = c.Scheme.PageHeight = 4096;
+    Load({2, false});
+    EXPECT_EQ(ErrorOf([&] { c.Convert(); }), "<no error>");
+    EXPECT_GT(c.PageCount, 0);
+    SetProgramDir(saved);
+}
+
+TEST_F(Pipeline, MemoryFailuresSayWhatCouldNotBeDone)
+{
+    Load({2, true});
+    c.Convert();
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+        const char* message;
+    } operations[] = {
+        {"save", [&] { c.SaveWolf(Path("out.wol")); }, "Not enough memory to save the Wolf file."},
+        {"load", [&] { c.LoadBook(Path("book.fb2")); }, "Not enough memory to load the book."},
+        {"convert", [&] { c.Convert(); }, "Not enough memory to convert the book."},
+    };
+    const std::function<void()> failures[] = {
+        [] { throw std::bad_alloc(); },
+        [] { std::vector<int>().reserve(size_t(-1)); }, // std::length_error
+    };
+    for (const auto& op : operations) {
+        for (const auto& fail : failures) {
+            // At the second report: the step is under way (a page of the save is written).
+            int count = 0;
+            c.OnProgress = [&](const QString&, int, bool&) {
+                if (++count == 2)
+                    fail();
+            };
+            EXPECT_EQ(ErrorOf(op.operation), QString::fromLatin1(op.message)) << op.name;
+            EXPECT_EQ(count, 2) << op.name;
+        }
+    }
+    EXPECT_EQ(Files(), QStringList{"book.fb2"});
 }
 
 TEST_F(Pipeline, OneOperationAtATime)
