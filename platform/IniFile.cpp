@@ -151,8 +151,8 @@ TIniFile::TIniFile(const QString& fileName)
     if (QFileInfo::exists(fileName_)) {
         try {
             data = ReadRegularFile(fileName_);
-        } catch (const EFileError& e) {
-            readError_ = e.message(); // reads give the defaults; never replace what we could not read
+        } catch (const EFileError&) {
+            readFailed_ = true; // reads give the defaults; never replace what we could not read
         }
     }
     Parse(data);
@@ -329,8 +329,8 @@ void TIniFile::UpdateFile()
 {
     if (!modified_)
         return;
-    if (!readError_.isEmpty())
-        throw EFileError(readError_);
+    if (readFailed_)
+        throw EFileError(WriteErrorText(fileName_));
     // QSaveFile writes a temporary file beside the target and renames it over the
     // target on commit; it refuses an existing file that is not writable. Every byte
     // must be on the disk before the rename: Qt 6.4's commit() ignores a failed last

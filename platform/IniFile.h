@@ -50,9 +50,8 @@ public:
     bool Modified() const { return modified_; }
     // Writes the changed file atomically; nothing happens when nothing changed.
     // Fails with EFileError "Unable to write to <file>" when the file cannot be
-    // written in full (read-only folder or file, a full disk), and with the reason it
-    // could not be opened for an existing file that could not be read; the old file
-    // stays as it was, and the writes stay waiting.
+    // written in full (read-only folder or file, a full disk) or is one that could not
+    // be read; the old file stays as it was, and the writes stay waiting.
     void UpdateFile();
 
 private:
@@ -78,7 +77,7 @@ private:
     std::vector<Section> sections_; // sections_[0] holds the lines before the first section
     QByteArray byteOrderMark_;      // as the file began, written back unchanged
     QByteArray newline_ = "\r\n";   // the file's own line break for lines we add
-    QString readError_;             // why an existing file could not be read
+    bool readFailed_ = false;       // an existing file that could not be read
 
     bool modified_ = false;
 };

@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <utility>
-
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -195,21 +193,16 @@ TEST_F(IniFileTest, WritesOnlyWhenChangedAndReportsRefusedWrites)
     untouched.UpdateFile();
     EXPECT_FALSE(QFile::exists(PathOf("none.ini")));
 
-    // A target that cannot be replaced, whoever runs the test: a folder (which could not
-    // be read either, and says so), a missing folder.
+    // A target that cannot be replaced, whoever runs the test: a folder, a missing folder.
     QDir(dir_.path()).mkdir(QStringLiteral("folder.ini"));
-    const std::pair<QString, QString> cases[] = {
-        {PathOf("folder.ini"), QStringLiteral("Cannot open file \"%1\". Is a directory").arg(PathOf("folder.ini"))},
-        {PathOf("missing/x.ini"), QStringLiteral("Unable to write to ") + PathOf("missing/x.ini")},
-    };
-    for (const auto& [path, message] : cases) {
+    for (const QString& path : {PathOf("folder.ini"), PathOf("missing/x.ini")}) {
         TIniFile ini(path);
         ini.WriteString("S", "K", "v");
         try {
             ini.UpdateFile();
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const EFileError& e) {
-            EXPECT_EQ(e.message(), message);
+            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
         }
     }
 }
@@ -318,7 +311,7 @@ TEST_F(IniFileTest, NonRegularFilesAreNeitherWaitedOnNorReplaced)
             ini.UpdateFile();
             ADD_FAILURE() << "replaced " << path.toStdString();
         } catch (const EFileError& e) {
-            EXPECT_TRUE(e.message().endsWith(QStringLiteral("Not a regular file"))) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
         }
     }
     struct stat st {};

@@ -386,7 +386,7 @@ TEST_F(BookSchemeTest, AFifoNamedLikeASchemeIsNeverWaitedOn)
                 scheme.SaveToFile(QStringLiteral("Pipe"));
             ADD_FAILURE() << "no error";
         } catch (const EFileError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fifo));
+            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + fifo);
         }
     }
     EXPECT_TRUE(scheme.IsEqual(TBookScheme()));
