@@ -37,7 +37,7 @@ QByteArrayView Trimmed(QByteArrayView text)
 
 bool SameName(QByteArrayView a, QByteArrayView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 bool IsEnclosedInQuotes(QByteArrayView value)
@@ -166,21 +166,23 @@ void TIniFile::Parse(QByteArray data)
         byteOrderMark_ = kByteOrderMark;
         data.remove(0, byteOrderMark_.size());
     }
+    // Line breaks share these two (no copy per line).
+    static const QByteArray kLf("\n");
+    static const QByteArray kCrLf("\r\n");
     const qsizetype firstBreak = data.indexOf('\n');
     if (firstBreak >= 0)
-        newline_ = firstBreak > 0 && data[firstBreak - 1] == '\r' ? "\r\n" : "\n";
+        newline_ = firstBreak > 0 && data[firstBreak - 1] == '\r' ? kCrLf : kLf;
 
     qsizetype pos = 0;
     while (pos < data.size()) {
         const qsizetype lf = data.indexOf('\n', pos);
-        Line line;
         const qsizetype end = lf < 0 ? data.size() : lf + 1;
         // Every CR before the break belongs to it (CR CR LF): none may end up in a value.
         qsizetype textEnd = lf < 0 ? end : lf;
         while (textEnd > pos && data[textEnd - 1] == '\r')
             --textEnd;
-        line.text = data.sliced(pos, textEnd - pos);
-        line.eol = data.sliced(textEnd, end - textEnd);
+        const QByteArrayView eol(data.constData() + textEnd, end - textEnd);
+        Line line(data.sliced(pos, textEnd - pos), eol == kLf ? kLf : eol == kCrLf ? kCrLf : eol.toByteArray());
         pos = end;
         QByteArray name;
         if (ParseSectionLine(line.text, name))
@@ -203,11 +205,21 @@ TIniFile::Section* TIniFile::FindSection(QByteArrayView name)
     return const_cast<Section*>(std::as_const(*this).FindSection(name));
 }
 
+TIniFile::Line::Line(QByteArray lineText, QByteArray lineBreak)
+    : text(std::move(lineText)), eol(std::move(lineBreak))
+{
+    QByteArrayView name;
+    if (ParseKeyLine(text, name)) {
+        keyStart = name.data() - text.constData();
+        keyLength = name.size();
+    }
+}
+
 std::ptrdiff_t TIniFile::FindKey(const Section& section, QByteArrayView key)
 {
     for (size_t i = 1; i < section.lines.size(); ++i) {
-        QByteArrayView name;
-        if (ParseKeyLine(section.lines[i].text, name) && SameName(name, key))
+        const QByteArrayView name = section.lines[i].Key();
+        if (!name.isEmpty() && SameName(name, key))
             return std::ptrdiff_t(i);
     }
     return -1;
@@ -248,8 +260,7 @@ bool TIniFile::SectionHasKeys(QByteArrayView section) const
     if (!found)
         return false;
     for (size_t i = 1; i < found->lines.size(); ++i) {
-        QByteArrayView name;
-        if (ParseKeyLine(found->lines[i].text, name))
+        if (!found->lines[i].Key().isEmpty())
             return true;
     }
     return false;
@@ -274,9 +285,7 @@ void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, const QBy
     const std::ptrdiff_t index = FindKey(*target, key);
     if (index >= 0) {
         Line& line = target->lines[size_t(index)];
-        QByteArrayView name;
-        ParseKeyLine(line.text, name);
-        line.text = name.toByteArray() + '=' + stored;
+        line = Line(line.Key().toByteArray() + '=' + stored, line.eol);
     } else {
         // After the section's last line that is not blank, so that blank lines
         // separating it from the next section stay where they are.

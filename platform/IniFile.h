@@ -56,8 +56,14 @@ public:
 
 private:
     struct Line {
+        Line(QByteArray lineText, QByteArray lineBreak);
+        // The key's name, trimmed; empty for blank lines, comments and section lines.
+        QByteArrayView Key() const { return QByteArrayView(text).sliced(keyStart, keyLength); }
+
         QByteArray text; // without the line break
         QByteArray eol;  // the break with every CR before it: "\n", "\r\n", "\r\r\n"; on the last line maybe only CRs
+        qsizetype keyStart = 0; // found once: lookups compare names only
+        qsizetype keyLength = 0;
     };
     struct Section {
         QByteArray name;         // trimmed; empty for the lines before the first section
