@@ -1,6 +1,6 @@
 // Bytes as a scheme INI file: read through the INI module, loaded into a scheme
-// (which writes missing sections back) and saved again; then a small book with
-// every kind of content is converted, paginated and saved with that scheme.
+// (which writes missing sections back), saved and loaded again; then a small book
+// with every kind of content is converted, paginated and saved with that scheme.
 
 #include "FuzzSupport.h"
 
@@ -10,14 +10,73 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramDir.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 // Loaded once: only the scheme changes from run to run.
 std::unique_ptr<TQuillConvertor> convertor;
+
+// Every page is drawn, packed, compressed and read back pixel by pixel, and that
+// work grows with the page: a page the converter accepts is cut to this size, so an
+// input takes milliseconds whatever size it asks for. Every other setting stays.
+constexpr int kPageWidth = 128;
+constexpr int kPageHeight = 160;
+constexpr int kMaxSide = 65535; // larger sides stay, to be refused by the setup check
+
+int Cut(int side, int most)
+{
+    return side > most && side <= kMaxSide ? most : side;
+}
+
+// The schemes converted so far, by a digest of the file they save as. Conversion is
+// deterministic: an equal scheme (an input that changed only comments, foreign keys
+// or the form of a value) would repeat the same work to the same end. The table is
+// made once: memory taken per input would make the fuzzer rerun it for leaks.
+constexpr size_t kSlots = size_t(1) << 20;
+std::vector<uint64_t> converted; // open addressing; 0 marks a free slot
+size_t convertedCount = 0;
+
+// True unless the digest was seen before; once the table is half full, new digests
+// are no longer kept.
+bool FirstTime(uint64_t digest)
+{
+    digest |= 1;
+    for (size_t i = digest % kSlots;; i = (i + 1) % kSlots) {
+        if (converted[i] == digest)
+            return false;
+        if (converted[i] == 0) {
+            if (convertedCount < kSlots / 2) {
+                converted[i] = digest;
+                ++convertedCount;
+            }
+            return true;
+        }
+    }
+}
+
+uint64_t SchemeDigest(const TBookScheme& scheme)
+{
+    const QString path = FuzzDir() + QStringLiteral("key/scheme.ini");
+    QFile::remove(path);
+    TIniFile ini(path);
+    scheme.SaveToIni(ini);
+    ini.UpdateFile();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        FuzzFail("cannot read the saved scheme back");
+    const QByteArray hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+    uint64_t digest = 0;
+    std::memcpy(&digest, hash.constData(), sizeof digest);
+    return digest;
+}
 
 } // namespace
 
@@ -25,6 +84,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
     SetProgramDir(FuzzDir());
+    QDir(FuzzDir()).mkdir(QStringLiteral("key"));
+    converted.assign(kSlots, 0);
     convertor = std::make_unique<TQuillConvertor>();
     // Converted and saved once with the default scheme: that also fills Qt's font
     // caches, so the leak check does not rerun every input that only warms them.
@@ -45,13 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)ini.ReadBool("SectionText", "Hyphenation", true);
         (void)ini.SectionHasKeys("BookParams");
         // Any value without a line break reads back as it was written, whatever
-        // the file around it holds.
+        // the file around it holds. The section is foreign to a scheme: it stays in
+        // the file and changes nothing below.
         const QByteArray value = FuzzBytes(data, size).split('\n').front().split('\r').front().left(2000);
         ini.WriteString("Fuzz", "Value", value);
         ini.UpdateFile();
         if (TIniFile(path).ReadString("Fuzz", "Value", "missing") != value)
             FuzzFail("the INI value did not read back as written");
-        FuzzFile(name + QStringLiteral(".ini"), data, size);
     }
     try {
         // A scheme saved and loaded again is the same scheme.
@@ -59,22 +120,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scheme.LoadFromFile(name);
         (void)TBookScheme::ListSchemes();
         scheme.SaveToFile(name);
-        TBookScheme again;
-        again.LoadFromFile(name);
-        if (!again.IsEqual(scheme))
+        convertor->LoadScheme(name);
+        if (!convertor->Scheme.IsEqual(scheme))
             FuzzFail("the scheme changed on its way through its file");
     } catch (const EQuillError&) {
+        return 0;
     }
+    TBookScheme& s = convertor->Scheme;
+    s.PageWidth = Cut(s.PageWidth, kPageWidth);
+    s.PageHeight = Cut(s.PageHeight, kPageHeight);
+    if (!FirstTime(SchemeDigest(s)))
+        return 0;
     const QString wolf = FuzzDir() + QStringLiteral("book.wol");
     QFile::remove(wolf);
     try {
-        convertor->LoadScheme(name);
         convertor->Convert();
         convertor->SaveWolf(wolf);
     } catch (const EQuillError&) {
         return 0;
     }
-    const TBookScheme& s = convertor->Scheme;
     const bool turned = s.PageRotate != 0;
     CheckWolfFile(wolf, convertor->PageCount, turned ? s.PageHeight : s.PageWidth,
                   turned ? s.PageWidth : s.PageHeight);

@@ -3,6 +3,7 @@
 #include "common/WolfReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -26,7 +27,12 @@ void FuzzInit(int* argc, char*** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     application = new QGuiApplication(*argc, *argv);
-    scratch = std::make_unique<QTemporaryDir>();
+    // In memory where the system offers it: every INI and Wolf save syncs its file to
+    // the disk, and on a disk those syncs, not the engine, would set the pace.
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    scratch = memory.isDir() && memory.isWritable()
+        ? std::make_unique<QTemporaryDir>(memory.filePath() + QStringLiteral("/quill-fuzz-XXXXXX"))
+        : std::make_unique<QTemporaryDir>();
     if (!scratch->isValid())
         FuzzFail("cannot create a scratch folder");
     scratchPath = scratch->path() + QLatin1Char('/');
