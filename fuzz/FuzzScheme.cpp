@@ -11,7 +11,6 @@
 #include "platform/ProgramDir.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 
 #include <cstdint>
@@ -64,15 +63,10 @@ bool FirstTime(uint64_t digest)
 
 uint64_t SchemeDigest(const TBookScheme& scheme)
 {
-    const QString path = FuzzDir() + QStringLiteral("key/scheme.ini");
-    QFile::remove(path);
-    TIniFile ini(path);
+    // Written into an empty file in memory only: the file holds nothing but the scheme.
+    TIniFile ini(FuzzDir() + QStringLiteral("none/scheme.ini"));
     scheme.SaveToIni(ini);
-    ini.UpdateFile();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        FuzzFail("cannot read the saved scheme back");
-    const QByteArray hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+    const QByteArray hash = QCryptographicHash::hash(ini.Contents(), QCryptographicHash::Sha1);
     uint64_t digest = 0;
     std::memcpy(&digest, hash.constData(), sizeof digest);
     return digest;
@@ -84,7 +78,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
     SetProgramDir(FuzzDir());
-    QDir(FuzzDir()).mkdir(QStringLiteral("key"));
     converted.assign(kSlots, 0);
     convertor = std::make_unique<TQuillConvertor>();
     // Converted and saved once with the default scheme: that also fills Qt's font

@@ -48,6 +48,8 @@ public:
 
     // True when writes are waiting for UpdateFile().
     bool Modified() const { return modified_; }
+    // The bytes UpdateFile() would write.
+    QByteArray Contents() const;
     // Writes the changed file atomically; nothing happens when nothing changed.
     // Fails with EFileError "Unable to write to <file>" when the file cannot be
     // written in full (read-only folder or file, a full disk) or is one that could not
@@ -71,7 +73,6 @@ private:
     };
 
     void Parse(QByteArray data);
-    QByteArray Contents() const;
     const Section* FindSection(QByteArrayView name) const;
     Section* FindSection(QByteArrayView name);
     // Index of the key's line in the section, or -1.
