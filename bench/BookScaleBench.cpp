@@ -18,6 +18,24 @@ QByteArray FictionBook(const QByteArray& bodies)
            bodies + "</FictionBook>";
 }
 
+// Each iteration loads the book from bytes and converts it into a document; returns the
+// document's item count.
+int LoadAndConvert(benchmark::State& state, QByteArray& bytes, TFictionBook2& book, const TBookScheme& scheme)
+{
+    TRVStyle sheet;
+    TReportRichView document;
+    document.SetStyle(&sheet);
+    TFB2RVConvertor convertor;
+    for (auto _ : state) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        book.LoadFromStream(buffer);
+        convertor.Convert(book, document, scheme);
+        benchmark::DoNotOptimize(document.ItemCount());
+    }
+    return document.ItemCount();
+}
+
 // Argument: notes, each referred to once from a section of its own. One iteration loads
 // the book and converts it into the document.
 void BM_Footnotes(benchmark::State& state)
@@ -34,19 +52,8 @@ void BM_Footnotes(benchmark::State& state)
     }
     QByteArray bytes = FictionBook(text + "</body>" + notesBody + "</body>");
     TFictionBook2 book;
-    TBookScheme scheme;
-    TRVStyle sheet;
-    TReportRichView document;
-    document.SetStyle(&sheet);
-    TFB2RVConvertor convertor;
-    for (auto _ : state) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        book.LoadFromStream(buffer);
-        convertor.Convert(book, document, scheme);
-        benchmark::DoNotOptimize(document.ItemCount());
-    }
-    state.counters["items"] = document.ItemCount();
+    const TBookScheme scheme;
+    state.counters["items"] = LoadAndConvert(state, bytes, book, scheme);
 }
 BENCHMARK(BM_Footnotes)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -71,17 +78,7 @@ void BM_RepeatedPicture(benchmark::State& state)
     TFictionBook2 book;
     TBookScheme scheme;
     scheme.BookColors = 2;
-    TRVStyle sheet;
-    TReportRichView document;
-    document.SetStyle(&sheet);
-    TFB2RVConvertor convertor;
-    for (auto _ : state) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        book.LoadFromStream(buffer);
-        convertor.Convert(book, document, scheme);
-        benchmark::DoNotOptimize(document.ItemCount());
-    }
+    LoadAndConvert(state, bytes, book, scheme);
     state.counters["decodes"] = double(book.Pictures().Decodes());
 }
 BENCHMARK(BM_RepeatedPicture)->Arg(4)->Arg(40)->Unit(benchmark::kMillisecond);

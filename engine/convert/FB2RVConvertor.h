@@ -209,6 +209,9 @@ protected:
         const char* Name;
         void (TFB2RVConvertor::*Handler)(XmlNode);
     };
+    // The first rule naming the element, or nullptr.
+    template <size_t N>
+    static const TChildRule* FindRule(const TChildRule (&rules)[N], const QString& name);
     // Hands every child element to the handler of the first rule naming it and the
     // rest to ProcessUnknown; with flushNotes, FlushNotes runs after each child.
     template <size_t N>

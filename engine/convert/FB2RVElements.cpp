@@ -145,13 +145,18 @@ void TFB2RVConvertor::DoProgress()
 // --- Blocks ---
 
 template <size_t N>
+const TFB2RVConvertor::TChildRule* TFB2RVConvertor::FindRule(const TChildRule (&rules)[N], const QString& name)
+{
+    const auto rule = std::find_if(std::begin(rules), std::end(rules),
+                                   [&name](const TChildRule& r) { return name == QLatin1String(r.Name); });
+    return rule != std::end(rules) ? rule : nullptr;
+}
+
+template <size_t N>
 void TFB2RVConvertor::WalkChildren(XmlNode parent, const TChildRule (&rules)[N], bool flushNotes)
 {
     for (XmlNode child = parent.FirstChildElement(); child; child = child.NextSiblingElement()) {
-        const QString name = child.NodeName();
-        const auto rule = std::find_if(std::begin(rules), std::end(rules),
-                                       [&name](const TChildRule& r) { return name == QLatin1String(r.Name); });
-        if (rule != std::end(rules))
+        if (const TChildRule* rule = FindRule(rules, child.NodeName()))
             (this->*rule->Handler)(child);
         else
             ProcessUnknown(child);
@@ -193,20 +198,15 @@ void TFB2RVConvertor::ProcessBody(XmlNode body)
         {"empty-line", &TFB2RVConvertor::ProcessEmptyLine},
         {"table", &TFB2RVConvertor::ProcessTable},
     };
-    const auto find = [](const auto& list, const QString& name) {
-        const auto rule = std::find_if(std::begin(list), std::end(list),
-                                       [&name](const TChildRule& r) { return name == QLatin1String(r.Name); });
-        return rule != std::end(list) ? rule : nullptr;
-    };
     std::optional<TStyleBlock> run;
     for (XmlNode child = body.FirstChildElement(); child; child = child.NextSiblingElement()) {
         const QString name = child.NodeName();
-        if (const TChildRule* rule = find(text, name)) {
+        if (const TChildRule* rule = FindRule(text, name)) {
             if (!run)
                 run.emplace(*this, TStyleKind::SectionText);
             (this->*rule->Handler)(child);
             FlushNotes();
-        } else if (const TChildRule* rule = find(rules, name)) {
+        } else if (const TChildRule* rule = FindRule(rules, name)) {
             // A picture stays inside the run; a title, epigraph or section ends it.
             if (run && rule->Handler != &TFB2RVConvertor::ProcessImage) {
                 run->Leave();
