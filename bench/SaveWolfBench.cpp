@@ -1,7 +1,8 @@
 // War and Peace loaded, converted and saved at 1 and 2 bits per pixel, with one save
 // worker and with one per core, side by side. Items are pages, so items_per_second is
 // pages per second of the whole run; peak_MB is the process's peak resident memory
-// while it ran, save_growth_MB how far saving raised it above the converted book.
+// while it ran, save_growth_MB how far saving raised it above the converted book, and
+// save_anon_growth_MB the same for anonymous memory alone.
 //
 // The worker count is forced through QUILL_SAVE_WORKERS; the "workers" counter says
 // how many saved. On a shared machine run with --benchmark_repetitions and compare
@@ -14,8 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -36,6 +41,35 @@ void ResetPeakMemory()
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
 }
+
+// The largest anonymous resident memory (heap, stacks: what the process itself holds,
+// without the font files it maps, which every worker thread maps again) seen while
+// it lives, sampled every millisecond.
+class TAnonPeak {
+public:
+    TAnonPeak()
+        : thread_([this] {
+              while (!stop_) {
+                  peak_ = std::max(peak_.load(), StatusKb("RssAnon:"));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~TAnonPeak() { Stop(); }
+    long Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return peak_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
 
 // Restores the variable the run set.
 class TWorkersForced {
@@ -75,13 +109,22 @@ void BM_WarAndPeaceWholeBook(benchmark::State& state)
     TQuillConvertor convertor;
     convertor.Scheme.BookColors = int(state.range(0));
     int64_t pages = 0;
-    long runPeak = 0, saveGrowth = 0;
+    long runPeak = 0, saveGrowth = 0, anonGrowth = 0;
+    double convertSeconds = 0, saveSeconds = 0;
     for (auto _ : state) {
         ResetPeakMemory();
+        const auto start = std::chrono::steady_clock::now();
         convertor.LoadBook(path);
         convertor.Convert();
+        const auto converted = std::chrono::steady_clock::now();
         const long beforeSave = StatusKb("VmRSS:");
+        const long anonBefore = StatusKb("RssAnon:");
+        TAnonPeak anon;
         convertor.SaveWolf(target);
+        const auto saved = std::chrono::steady_clock::now();
+        convertSeconds += std::chrono::duration<double>(converted - start).count();
+        saveSeconds += std::chrono::duration<double>(saved - converted).count();
+        anonGrowth = std::max(anonGrowth, anon.Stop() - anonBefore);
         const long peak = StatusKb("VmHWM:");
         saveGrowth = std::max(saveGrowth, peak - beforeSave);
         runPeak = std::max(runPeak, peak);
@@ -89,9 +132,13 @@ void BM_WarAndPeaceWholeBook(benchmark::State& state)
     }
     state.SetItemsProcessed(pages);
     state.counters["pages"] = double(convertor.PageCount);
+    // Loading and converting run on one thread whatever the workers: the two steps apart.
+    state.counters["load_convert_s"] = convertSeconds / double(state.iterations());
+    state.counters["save_s"] = saveSeconds / double(state.iterations());
     state.counters["workers"] = double(SaveWorkerCount());
     state.counters["peak_MB"] = double(runPeak) / 1024.0;
     state.counters["save_growth_MB"] = double(saveGrowth) / 1024.0;
+    state.counters["save_anon_growth_MB"] = double(anonGrowth) / 1024.0;
 }
 BENCHMARK(BM_WarAndPeaceWholeBook)
     ->ArgNames({"bits", "workers"})
