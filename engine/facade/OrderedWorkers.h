@@ -109,7 +109,8 @@ private:
                 const std::lock_guard lock(mutex_);
                 const size_t slot = Slot(index);
                 if (error) {
-                    errors_[slot] = error;
+                    // Handed over whole: the taker alone holds the exception from here on.
+                    errors_[slot] = std::move(error);
                     // Items after a failed one are never taken: make no more.
                     count_ = std::min(count_, index);
                 } else {

@@ -43,7 +43,7 @@ public:
     // initialised. Exceptions of the callbacks pass through; the next call starts clean.
     void Encode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc);
 
-    struct State;
+    struct State; // defined where the encoder is
 
 private:
     std::unique_ptr<State> g_;

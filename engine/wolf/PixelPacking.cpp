@@ -252,7 +252,7 @@ size_t EncodeBitmap(QIODevice& stream, const TBitmap& bitmap, uint16_t bits)
 
 bool CanEncodeGreys(const TGreyRows& rows, uint16_t bits)
 {
-    return rows.first && rows.width > 0 && rows.height > 0 &&
+    return rows.first && rows.levels && rows.width > 0 && rows.height > 0 &&
            ((bits == 1 && rows.width % 8 == 0) || (bits == 2 && rows.width % 2 == 0));
 }
 
