@@ -388,8 +388,10 @@ bool TLzssEncoder::Init()
         return true;
     g.initialized = true;
     try {
-        g.input = std::make_unique<uint8_t[]>(kLZSSBufferSize);
-        g.output = std::make_unique<uint8_t[]>(kLZSSBufferSize);
+        // Not cleared: only what an image needs is touched, which keeps the memory of
+        // many encoders down.
+        g.input = std::make_unique_for_overwrite<uint8_t[]>(kLZSSBufferSize);
+        g.output = std::make_unique_for_overwrite<uint8_t[]>(kLZSSBufferSize);
         g.dict = std::make_unique<Dictionary>();
     } catch (const std::bad_alloc&) {
         Done();
