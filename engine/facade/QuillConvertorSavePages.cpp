@@ -89,6 +89,7 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
             TPackedPage packed{page->width(), page->height(), QByteArray()};
             if (EncodeGreys(encoder_, rows, bits_, packed.Data) == 0)
                 RaiseWolfError(QStringLiteral("Bad input image!"));
+            packed.Data.squeeze(); // it waits for its turn: without the spare room
             return packed;
         }
 
