@@ -305,6 +305,7 @@ struct TRVDrawCache::Impl {
     TRVShapeCache shapes;
     const void* report = nullptr;
     uint64_t layoutSerial = 0;
+    bool withMono = false;
 };
 
 TRVDrawCache::TRVDrawCache() : impl_(std::make_unique<Impl>()) {}
@@ -318,9 +319,12 @@ void TRVReportHelper::DrawPage(int pageNo, TRVCanvas& canvas, int x, int y, int 
 void TRVReportHelper::DrawPage(int pageNo, TRVCanvas& canvas, int x, int y, int height, TRVDrawCache& cache) const
 {
     TRVDrawCache::Impl& c = *cache.impl_;
-    if (c.report != impl_.get() || c.layoutSerial != impl_->layoutSerial) {
+    const bool mono = canvas.TextQuality() == TRVTextQuality::Monochrome;
+    if (c.report != impl_.get() || c.layoutSerial != impl_->layoutSerial || (mono && !c.withMono)) {
         c.shapes.Clear(); // shaped with the old fonts, for layouts that may be gone
-        c.fonts.Build(impl_->style);
+        // Each thread's fonts take memory of their own: only the kind it draws with.
+        c.fonts.Build(impl_->style, mono);
+        c.withMono = mono;
         c.report = impl_.get();
         c.layoutSerial = impl_->layoutSerial;
     }
