@@ -172,3 +172,45 @@ void DrawBitmapAt(TBitmap& target, const TBitmap& source, int x, int y)
                 target.SetPixelColor(x + sx, y + sy, source.PixelColor(sx, sy));
         }
 }
+
+const std::array<uint8_t, 256>& GreyPackingLevels(int bits)
+{
+    static const std::array<uint8_t, 256> black = [] {
+        std::array<uint8_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            t[size_t(v)] = v < 128 ? 1 : 0;
+        return t;
+    }();
+    static const std::array<uint8_t, 256> levels = [] {
+        std::array<uint8_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            t[size_t(v)] = uint8_t(GreyTable()[size_t(v)] >> 2); // 0, 7, 8, 15 -> 0, 1, 2, 3
+        return t;
+    }();
+    return bits == 1 ? black : levels;
+}
+
+void RotateGreys(const QImage& source, QImage& target, bool left)
+{
+    const int w = source.width();
+    const int h = source.height();
+    if (target.width() != h || target.height() != w || target.format() != QImage::Format_Grayscale8)
+        target = QImage(h, w, QImage::Format_Grayscale8);
+    if (target.isNull())
+        return;
+    const qsizetype stride = target.bytesPerLine();
+    uint8_t* const first = target.bits();
+    // Source pixel (x, y) lands in row x (left) or w - 1 - x, column h - 1 - y (left) or y.
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = source.constScanLine(y);
+        if (left) {
+            uint8_t* d = first + (h - 1 - y);
+            for (int x = 0; x < w; ++x, d += stride)
+                *d = s[x];
+        } else {
+            uint8_t* d = first + qsizetype(w - 1) * stride + y;
+            for (int x = 0; x < w; ++x, d -= stride)
+                *d = s[x];
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "engine/book/FictionBook2.h"
 #include "engine/convert/FB2RVConvertor.h"
+#include "engine/facade/HeadFoot.h"
 #include "engine/facade/HeadFootHeights.h"
 #include "engine/richtext/RVReport.h"
 #include "engine/richtext/RVStyle.h"
@@ -132,7 +133,14 @@ private:
     void RefuseFromHandler() const;
     void ConvertBook(const TNominalHeights& nominal);
     void ConvertProgress(int32_t sectionsDone);
-    void DrawHeadFoot(QPainter& painter, int pageNo, bool footer);
+    // The page's header or footer; book gives the authors and title.
+    void DrawHeadFoot(QPainter& painter, int pageNo, bool footer, const THeadFootValues& book) const;
+    // Page pageNo, header, footer and body, in greys onto a white surface of the page's
+    // size. With a cache it may run on any thread while the pages stay as they are.
+    void DrawPageOn(QImage& surface, int pageNo, const THeadFootValues& book, TRVDrawCache* cache) const;
+    // Writes the pages, drawn and packed on worker threads, in page order with a report
+    // after each.
+    void SavePages(QIODevice& file, bool rotate, bool left);
     // The scheme's page geometry and the nominal heights, or an error saying what is wrong.
     TNominalHeights CheckPageSetup() const;
     void CheckSaveSetup() const;

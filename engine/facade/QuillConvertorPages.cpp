@@ -134,7 +134,7 @@ QString TQuillConvertor::ExpandHeadFootText(const QString& pattern, int pageNo) 
     return ExpandHeadFootTemplate(pattern, {GetBookAuthors(), GetBookTitle(), pageNo, PageCount});
 }
 
-void TQuillConvertor::DrawHeadFoot(QPainter& painter, int pageNo, bool footer)
+void TQuillConvertor::DrawHeadFoot(QPainter& painter, int pageNo, bool footer, const THeadFootValues& book) const
 {
     const int height = footer ? HeadFootHeights.FooterHeight(pageNo) : HeadFootHeights.HeaderHeight(pageNo);
     if (height <= 0)
@@ -142,8 +142,9 @@ void TQuillConvertor::DrawHeadFoot(QPainter& painter, int pageNo, bool footer)
     const THeadFootPart part = footer ? THeadFootPart::Footer : THeadFootPart::Header;
     const TStyleParamsItem& style = Scheme.GetStyle(footer ? TStyleKind::Footer : TStyleKind::Header);
     const THeadFootTemplates templates = HeadFootTemplates(Scheme, part, pageNo);
-    const QString left = SingleLine(ExpandHeadFootText(templates.Left, pageNo));
-    const QString right = SingleLine(ExpandHeadFootText(templates.Right, pageNo));
+    const THeadFootValues values{book.Authors, book.Title, pageNo, PageCount};
+    const QString left = SingleLine(ExpandHeadFootTemplate(templates.Left, values));
+    const QString right = SingleLine(ExpandHeadFootTemplate(templates.Right, values));
 
     painter.setFont(HeadFootFont(style, Scheme.BookColors));
     painter.setPen(Qt::black);
@@ -170,23 +171,31 @@ void TQuillConvertor::DrawHeadFoot(QPainter& painter, int pageNo, bool footer)
     }
 }
 
+void TQuillConvertor::DrawPageOn(QImage& surface, int pageNo, const THeadFootValues& book, TRVDrawCache* cache) const
+{
+    const bool mono = Scheme.BookColors == 1;
+    surface.fill(Qt::white);
+    if (pageNo < 1 || pageNo > PageCount || pageNo >= HeadFootHeights.Count())
+        return;
+    QPainter painter(&surface);
+    painter.setRenderHint(QPainter::TextAntialiasing, !mono);
+    DrawHeadFoot(painter, pageNo, false, book);
+    DrawHeadFoot(painter, pageNo, true, book);
+    const int hh = HeadFootHeights.HeaderHeight(pageNo);
+    const int fh = HeadFootHeights.FooterHeight(pageNo);
+    TRVPainterCanvas canvas(painter, mono ? TRVTextQuality::Monochrome : TRVTextQuality::Greyscale);
+    if (cache)
+        ReportHelper.DrawPage(pageNo, canvas, 0, hh, Scheme.PageHeight - hh - fh, *cache);
+    else
+        ReportHelper.DrawPage(pageNo, canvas, 0, hh, Scheme.PageHeight - hh - fh);
+}
+
 void TQuillConvertor::DrawPage(int pageNo)
 {
     if (surface_.isNull())
         return; // nothing formatted yet
-    const bool mono = Scheme.BookColors == 1;
-    surface_.fill(Qt::white);
-    if (pageNo >= 1 && pageNo <= PageCount && pageNo < HeadFootHeights.Count()) {
-        QPainter painter(&surface_);
-        painter.setRenderHint(QPainter::TextAntialiasing, !mono);
-        DrawHeadFoot(painter, pageNo, false);
-        DrawHeadFoot(painter, pageNo, true);
-        const int hh = HeadFootHeights.HeaderHeight(pageNo);
-        const int fh = HeadFootHeights.FooterHeight(pageNo);
-        TRVPainterCanvas canvas(painter, mono ? TRVTextQuality::Monochrome : TRVTextQuality::Greyscale);
-        ReportHelper.DrawPage(pageNo, canvas, 0, hh, Scheme.PageHeight - hh - fh);
-    }
-    SurfaceToBitmap(surface_, PageBitmap, mono ? pf1bit : pf24bit);
+    DrawPageOn(surface_, pageNo, {GetBookAuthors(), GetBookTitle(), 0, PageCount}, nullptr);
+    SurfaceToBitmap(surface_, PageBitmap, Scheme.BookColors == 1 ? pf1bit : pf24bit);
 }
 
 void TQuillConvertor::RenderPage(int pageNo)

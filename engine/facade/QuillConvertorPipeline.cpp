@@ -5,7 +5,6 @@
 
 #include "engine/facade/MemoryFailure.h"
 #include "engine/facade/OperationGuard.h"
-#include "engine/facade/PagePixels.h"
 #include "engine/facade/RotateBitmap.h"
 #include "engine/wolf/PixelPacking.h"
 #include "platform/Errors.h"
@@ -102,7 +101,6 @@ try {
 
     const bool rotate = Scheme.PageRotate != 0;
     const bool left = Scheme.PageRotate == 1;
-    const auto bits = uint16_t(Scheme.BookColors);
     const auto coverBits = uint16_t(Scheme.CoverPage);
     TBitmap turned;
     const TBitmap* cover = CoverBitmap.get();
@@ -130,21 +128,7 @@ try {
     if (cover)
         Writer.WriteCover(file, *cover, coverBits);
     Writer.BeginPages(file);
-    TBitmap page;
-    for (int i = 1; i <= PageCount; ++i) {
-        const TBitmap* bitmap = &PageBitmap;
-        if (rotate) {
-            DrawPage(i);
-            RotateBitmap(PageBitmap, page, left);
-            if (Scheme.BookColors == 2)
-                ReduceToFourGreys(page);
-            bitmap = &page;
-        } else {
-            RenderPage(i);
-        }
-        Writer.WritePage(file, *bitmap, bits);
-        DoProgress(i);
-    }
+    SavePages(file, rotate, left);
     Writer.EndPages(file);
     Writer.WriteTOC(file);
     Writer.WritePageTable(file);

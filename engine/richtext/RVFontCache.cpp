@@ -69,7 +69,7 @@ int TRVFontCache::PixelSize(const TFontInfo& info)
     return std::clamp(int(std::lround(cell * 100.0 / probeCell)), 1, kMaxPixelSize);
 }
 
-void TRVFontCache::Build(const TRVStyle* style)
+void TRVFontCache::Build(const TRVStyle* style, bool withMono)
 {
     fonts_.clear();
     std::vector<TFontInfo> infos;
@@ -97,7 +97,8 @@ void TRVFontCache::Build(const TRVStyle* style)
         m.spaceAdvance = fmf.horizontalAdvance(QLatin1Char(' '));
         m.hyphenAdvance = fmf.horizontalAdvance(QLatin1Char('-'));
         m.hyphen = HyphenGlyph(m.font);
-        m.monoHyphen = HyphenGlyph(m.monoFont);
+        if (withMono)
+            m.monoHyphen = HyphenGlyph(m.monoFont);
         m.color = info.Color.isValid() ? info.Color : QColor(Qt::black);
         m.underline = (info.Style & fsUnderline) != 0;
         m.strikeOut = (info.Style & fsStrikeOut) != 0;

@@ -42,7 +42,8 @@ private:
 class TRVFontCache {
 public:
     // Metrics of each text style of the sheet (an empty sheet or none: one default style).
-    void Build(const TRVStyle* style);
+    // Without mono the fonts serve greyscale drawing only: no monochrome font is loaded.
+    void Build(const TRVStyle* style, bool withMono = true);
     // Any number outside the sheet gives style 0's metrics.
     const TRVFontMetrics& Get(int styleNo) const;
     int Count() const { return int(fonts_.size()); }

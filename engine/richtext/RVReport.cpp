@@ -59,8 +59,12 @@ struct TRVReportHelper::Impl {
     Cursor cursor;
     size_t keepsFrom = 0; // blocks before it belong to a group too tall to keep
     TRVShapeCache shapes; // the paragraph drawn last, for the next page it runs onto
+    uint64_t layoutSerial = 0; // changes whenever the blocks are rebuilt or dropped
 
     explicit Impl(const TReportRichView& d) : doc(d) {}
+
+    void Draw(int pageNo, TRVCanvas& canvas, int x, int y, int height, bool blackOnWhite,
+              const TRVFontCache& drawFonts, TRVShapeCache& drawShapes) const;
 
     void Init(int width)
     {
@@ -73,6 +77,7 @@ struct TRVReportHelper::Impl {
         generation = doc.Generation();
         itemCount = doc.ItemCount();
         shapes.Clear();
+        ++layoutSerial;
         fonts.Build(style);
         blocks.clear();
         pages.clear();
@@ -292,19 +297,52 @@ void TRVReportHelper::ClearPages()
     impl_->blocks.clear();
     impl_->cursor = Impl::Cursor();
     impl_->ready = false;
+    ++impl_->layoutSerial;
 }
+
+struct TRVDrawCache::Impl {
+    TRVFontCache fonts;
+    TRVShapeCache shapes;
+    const void* report = nullptr;
+    uint64_t layoutSerial = 0;
+    bool withMono = false;
+};
+
+TRVDrawCache::TRVDrawCache() : impl_(std::make_unique<Impl>()) {}
+TRVDrawCache::~TRVDrawCache() = default;
 
 void TRVReportHelper::DrawPage(int pageNo, TRVCanvas& canvas, int x, int y, int height) const
 {
-    Impl& d = *impl_;
-    if (pageNo < 1 || pageNo > PagesCount() || richView_.Generation() != d.generation)
+    impl_->Draw(pageNo, canvas, x, y, height, ColorMode == rvcmBlackOnWhite, impl_->fonts, impl_->shapes);
+}
+
+void TRVReportHelper::DrawPage(int pageNo, TRVCanvas& canvas, int x, int y, int height, TRVDrawCache& cache) const
+{
+    TRVDrawCache::Impl& c = *cache.impl_;
+    const bool mono = canvas.TextQuality() == TRVTextQuality::Monochrome;
+    if (c.report != impl_.get() || c.layoutSerial != impl_->layoutSerial || (mono && !c.withMono)) {
+        c.shapes.Clear(); // shaped with the old fonts, for layouts that may be gone
+        // Each thread's fonts take memory of their own: only the kind it draws with.
+        c.fonts.Build(impl_->style, mono);
+        c.withMono = mono;
+        c.report = impl_.get();
+        c.layoutSerial = impl_->layoutSerial;
+    }
+    impl_->Draw(pageNo, canvas, x, y, height, ColorMode == rvcmBlackOnWhite, c.fonts, c.shapes);
+}
+
+void TRVReportHelper::Impl::Draw(int pageNo, TRVCanvas& canvas, int x, int y, int height, bool blackOnWhite,
+                                 const TRVFontCache& drawFonts, TRVShapeCache& drawShapes) const
+{
+    const Impl& d = *this;
+    if (pageNo < 1 || pageNo > int(pages.size()) || doc.Generation() != d.generation)
         return;
     canvas.BeginPage(pageNo);
     const QRect area(x + d.leftMargin, y + d.topMargin, d.textWidth,
                      std::max(0, height - d.topMargin - d.bottomMargin));
     canvas.SetClipRect(area);
-    const TRVDrawContext ctx{canvas, d.fonts, d.style, ColorMode == rvcmBlackOnWhite,
-                             canvas.TextQuality() == TRVTextQuality::Monochrome, &d.shapes};
+    const TRVDrawContext ctx{canvas, drawFonts, d.style, blackOnWhite,
+                             canvas.TextQuality() == TRVTextQuality::Monochrome, &drawShapes};
     for (const Impl::Fragment& fragment : d.pages[size_t(pageNo - 1)].fragments) {
         const Impl::Block& block = d.blocks[size_t(fragment.block)];
         if (block.paragraph)

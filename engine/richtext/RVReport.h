@@ -45,6 +45,22 @@ enum TRVColorMode {
     rvcmBlackOnWhite, // text black; borders black unless white
 };
 
+// What drawing keeps from one page to the next: the fonts and the paragraph shaped
+// last. Threads that draw pages of one report at the same time need one each, used
+// only on the thread that draws with it (fonts belong to the thread that made them).
+class TRVDrawCache {
+public:
+    TRVDrawCache();
+    ~TRVDrawCache();
+    TRVDrawCache(const TRVDrawCache&) = delete;
+    TRVDrawCache& operator=(const TRVDrawCache&) = delete;
+
+private:
+    friend class TRVReportHelper;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 class TRVReportHelper {
 public:
     TRVReportHelper();
@@ -72,6 +88,9 @@ public:
     // of the given height; the text lies between the margins. Nothing is drawn for a
     // page number outside 1..PagesCount() or when the document changed since Init.
     void DrawPage(int pageNo, TRVCanvas& canvas, int x, int y, int height) const;
+    // The same with the caller's cache instead of the report's own, so that several
+    // threads can draw pages at once; the report must not change meanwhile.
+    void DrawPage(int pageNo, TRVCanvas& canvas, int x, int y, int height, TRVDrawCache& cache) const;
 
     // Items of the page (1-based); throws std::out_of_range for another number.
     TRVPageItems PageItems(int pageNo) const;

@@ -31,7 +31,9 @@ struct Dictionary {
     Link parent[N + 1]; // parent[NIL] takes writes for empty subtrees
 };
 
-struct LzssModule {
+} // namespace
+
+struct TLzssEncoder::State {
     std::unique_ptr<uint8_t[]> input;
     std::unique_ptr<uint8_t[]> output;
     std::unique_ptr<Dictionary> dict;
@@ -50,7 +52,9 @@ struct LzssModule {
     const TLZSSWriteProc* writeProc = nullptr;
 };
 
-LzssModule g;
+namespace {
+
+using State = TLzssEncoder::State;
 
 inline bool IsRootSlot(uint32_t node)
 {
@@ -156,7 +160,7 @@ inline bool Greater(uint64_t a1, uint64_t a2, uint64_t b1, uint64_t b2)
 // equals m + 1's in bytes 0 to 16 (in-tree strings never change). If byte 17 is equal
 // too, the walk would end at m + 1, as strings in a tree are unique: r takes its place
 // without walking down, and only m + 1's level is counted. Answers whether it did.
-bool ContinueFullMatch(Dictionary& d, uint32_t r)
+bool ContinueFullMatch(State& g, Dictionary& d, uint32_t r)
 {
     const uint32_t last = g.fullMatch;
     g.fullMatch = NIL;
@@ -178,9 +182,9 @@ bool ContinueFullMatch(Dictionary& d, uint32_t r)
 
 // Inserts ring position r into its tree and leaves the longest match in
 // matchPosition/matchLength; the first of equally long candidates wins.
-void InsertNode(Dictionary& d, uint32_t r)
+void InsertNode(State& g, Dictionary& d, uint32_t r)
 {
-    if (ContinueFullMatch(d, r)) {
+    if (ContinueFullMatch(g, d, r)) {
         if (g.depth >= kSplayDepth)
             Splay(d, r);
         return;
@@ -273,21 +277,21 @@ void DeleteNode(Dictionary& d, uint32_t p)
     d.parent[p] = Link(NIL);
 }
 
-void FlushOutput()
+void FlushOutput(State& g)
 {
     (*g.writeProc)(g.output.get(), int(g.outputCount));
 }
 
-inline void PutByte(uint8_t byte)
+inline void PutByte(State& g, uint8_t byte)
 {
     g.output[g.outputCount++] = byte;
     if (g.outputCount == uint32_t(kLZSSBufferSize)) {
-        FlushOutput();
+        FlushOutput(g);
         g.outputCount = 0;
     }
 }
 
-bool FillInput()
+bool FillInput(State& g)
 {
     const int count = (*g.readProc)(g.input.get());
     if (count <= 0)
@@ -297,21 +301,21 @@ bool FillInput()
     return true;
 }
 
-inline bool GetByte(uint8_t& c)
+inline bool GetByte(State& g, uint8_t& c)
 {
-    if (g.inputPos >= g.inputCount && !FillInput())
+    if (g.inputPos >= g.inputCount && !FillInput(g))
         return false;
     c = g.input[g.inputPos++];
     return true;
 }
 
-void PutGroup(uint32_t length)
+void PutGroup(State& g, uint32_t length)
 {
     for (uint32_t i = 0; i < length; ++i)
-        PutByte(g.group[i]);
+        PutByte(g, g.group[i]);
 }
 
-void Encode()
+void EncodeAll(State& g)
 {
     Dictionary& d = *g.dict;
     uint8_t* const ring = d.ring;
@@ -322,10 +326,10 @@ void Encode()
     uint32_t r = kStart;
     uint32_t len = 0;
     uint8_t c = 0;
-    while (len < F && GetByte(c))
+    while (len < F && GetByte(g, c))
         ring[r + len++] = c;
     if (len != 0) {
-        InsertNode(d, r);
+        InsertNode(g, d, r);
         do {
             if (g.matchLength > len)
                 g.matchLength = len;
@@ -339,21 +343,21 @@ void Encode()
             }
             mask = uint8_t(mask << 1);
             if (mask == 0) {
-                PutGroup(groupLength);
+                PutGroup(g, groupLength);
                 g.group[0] = 0;
                 groupLength = 1;
                 mask = 1;
             }
             g.lastMatchLength = g.matchLength;
             uint32_t i = 0;
-            for (; i < g.lastMatchLength && GetByte(c); ++i) {
+            for (; i < g.lastMatchLength && GetByte(g, c); ++i) {
                 DeleteNode(d, s);
                 ring[s] = c;
                 if (s < F - 1)
                     ring[s + N] = c;
                 s = (s + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
-                InsertNode(d, r);
+                InsertNode(g, d, r);
             }
             while (i < g.lastMatchLength) {
                 ++i;
@@ -361,47 +365,57 @@ void Encode()
                 s = (s + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
                 if (--len != 0)
-                    InsertNode(d, r);
+                    InsertNode(g, d, r);
             }
         } while (len > 0);
         // The last group goes out even when it holds no code.
-        PutGroup(groupLength);
+        PutGroup(g, groupLength);
     }
-    FlushOutput();
+    FlushOutput(g);
 }
 
 } // namespace
 
-bool LZSSInit()
+TLzssEncoder::TLzssEncoder() : g_(std::make_unique<State>()) {}
+TLzssEncoder::~TLzssEncoder() = default;
+TLzssEncoder::TLzssEncoder(TLzssEncoder&&) noexcept = default;
+TLzssEncoder& TLzssEncoder::operator=(TLzssEncoder&&) noexcept = default;
+
+bool TLzssEncoder::Init()
 {
+    State& g = *g_;
     if (g.initialized)
         return true;
     g.initialized = true;
     try {
-        g.input = std::make_unique<uint8_t[]>(kLZSSBufferSize);
-        g.output = std::make_unique<uint8_t[]>(kLZSSBufferSize);
+        // Not cleared: only what an image needs is touched, which keeps the memory of
+        // many encoders down.
+        g.input = std::make_unique_for_overwrite<uint8_t[]>(kLZSSBufferSize);
+        g.output = std::make_unique_for_overwrite<uint8_t[]>(kLZSSBufferSize);
         g.dict = std::make_unique<Dictionary>();
     } catch (const std::bad_alloc&) {
-        LZSSDone();
+        Done();
     }
     return g.initialized;
 }
 
-void LZSSDone()
+void TLzssEncoder::Done()
 {
+    State& g = *g_;
     g.input.reset();
     g.output.reset();
     g.dict.reset();
     g.initialized = false;
 }
 
-bool LZSSInitialized()
+bool TLzssEncoder::Initialized() const
 {
-    return g.initialized;
+    return g_->initialized;
 }
 
-void LZSSEncode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc)
+void TLzssEncoder::Encode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc)
 {
+    State& g = *g_;
     if (!g.initialized)
         return;
     g.inputPos = g.inputCount = uint32_t(kLZSSBufferSize);
@@ -412,5 +426,31 @@ void LZSSEncode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc)
     std::memset(g.group, 0, sizeof g.group);
     g.readProc = &readProc;
     g.writeProc = &writeProc;
-    Encode();
+    EncodeAll(g);
+}
+
+TLzssEncoder& ProgramLzssEncoder()
+{
+    static TLzssEncoder encoder;
+    return encoder;
+}
+
+bool LZSSInit()
+{
+    return ProgramLzssEncoder().Init();
+}
+
+void LZSSDone()
+{
+    ProgramLzssEncoder().Done();
+}
+
+bool LZSSInitialized()
+{
+    return ProgramLzssEncoder().Initialized();
+}
+
+void LZSSEncode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc)
+{
+    ProgramLzssEncoder().Encode(readProc, writeProc);
 }

@@ -6,12 +6,14 @@
 // to eight codes. A pair is b0, b1: ring position b0 + 256 * (b1 >> 4), length
 // (b1 & 15) + 3. The decoder's ring write position starts at 4078.
 //
-// State is module-level: one encoding at a time, and a callback must not start
-// another. The two 262144-byte buffers and the dictionary are allocated once by
-// LZSSInit and reused, so encoding allocates nothing.
+// Each TLzssEncoder keeps its own state, so encoders on different threads work at the
+// same time; one encoder does one encoding at a time, and a callback must not start
+// another on it. The two 262144-byte buffers and the dictionary are allocated once by
+// Init and reused, so encoding allocates nothing.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 inline constexpr int kLZSSBufferSize = 262144;
 
@@ -22,14 +24,35 @@ using TLZSSReadProc = std::function<int(uint8_t* buffer)>;
 // block, then the remainder (possibly 0) once at the end. The result is not used.
 using TLZSSWriteProc = std::function<int(const uint8_t* buffer, int count)>;
 
-// Allocates the buffers unless that was done already; true when they exist.
-// An allocation failure is not thrown: it leaves the module uninitialised.
+class TLzssEncoder {
+public:
+    TLzssEncoder();
+    ~TLzssEncoder();
+    TLzssEncoder(TLzssEncoder&&) noexcept;
+    TLzssEncoder& operator=(TLzssEncoder&&) noexcept;
+
+    // Allocates the buffers unless that was done already; true when they exist.
+    // An allocation failure is not thrown: it leaves the encoder uninitialised.
+    bool Init();
+    // Releases the buffers.
+    void Done();
+    bool Initialized() const;
+
+    // Compresses everything the read callback delivers and hands every compressed byte
+    // to the write callback. Does nothing at all (calls neither callback) unless
+    // initialised. Exceptions of the callbacks pass through; the next call starts clean.
+    void Encode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc);
+
+    struct State; // defined where the encoder is
+
+private:
+    std::unique_ptr<State> g_;
+};
+
+// The program's own encoder, which the cover and single images go through on the
+// GUI thread: started at program start-up and released at shut-down.
+TLzssEncoder& ProgramLzssEncoder();
 bool LZSSInit();
-// Releases the buffers.
 void LZSSDone();
 bool LZSSInitialized();
-
-// Compresses everything the read callback delivers and hands every compressed byte
-// to the write callback. Does nothing at all (calls neither callback) unless
-// initialised. Exceptions of the callbacks pass through; the next call starts clean.
 void LZSSEncode(const TLZSSReadProc& readProc, const TLZSSWriteProc& writeProc);

@@ -9,8 +9,6 @@
 
 namespace {
 
-using RowReaderProc = int (*)(uint8_t* buffer, int count);
-
 constexpr std::array<uint8_t, 256> MakeGreyLevels()
 {
     std::array<uint8_t, 256> levels{};
@@ -34,9 +32,13 @@ constexpr std::array<uint8_t, 256> kHigh = MakeNibbleFields(true);
 constexpr std::array<uint8_t, 256> kLow = MakeNibbleFields(false);
 constexpr uint8_t kWhiteFields = 0x0F; // two white fields at the end of a short pf4bit row
 
-// The packing module's state, set up anew by every EncodeBitmap.
+// What one encoding reads and how far it got; every encoding has its own.
+struct PackingState;
+using RowReaderProc = int (*)(PackingState& st, uint8_t* buffer, int count);
+
 struct PackingState {
-    const TBitmap* bitmap = nullptr;
+    const uint8_t* first = nullptr; // row 0
+    size_t stride = 0;
     int width = 0;
     int height = 0;
     size_t srcBytesPerRow = 0; // bytes of a scan line that hold pixels
@@ -46,14 +48,11 @@ struct PackingState {
     size_t column = 0; // byte offset into the current scan line
     const uint8_t* scanLine = nullptr;
     RowReaderProc rowReader = nullptr;
+    const uint8_t* levels = nullptr; // pf8bit palette index or grey value -> level
     std::array<uint8_t, 256> levelTable{};
-    QIODevice* target = nullptr;
-    size_t total = 0;
 };
 
-PackingState st;
-
-void Pack1Bit(const uint8_t* src, uint8_t* dst, size_t n)
+void Pack1Bit(const PackingState&, const uint8_t* src, uint8_t* dst, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         dst[i] = uint8_t(~src[i]);
@@ -61,31 +60,52 @@ void Pack1Bit(const uint8_t* src, uint8_t* dst, size_t n)
 
 // A pf4bit row of width 4k + 2 has half a source pair in its last output byte; the
 // spare fields are written white rather than taken from the row's alignment bytes.
-void Pack4Bit(const uint8_t* src, uint8_t* dst, size_t n)
+void Pack4Bit(const PackingState& st, const uint8_t* src, uint8_t* dst, size_t n)
 {
     const uint8_t* const rowEnd = st.scanLine + st.srcBytesPerRow;
     for (size_t i = 0; i < n; ++i, src += 2)
         dst[i] = uint8_t(kHigh[src[0]] | (src + 1 < rowEnd ? kLow[src[1]] : kWhiteFields));
 }
 
-void Pack8Bit(const uint8_t* src, uint8_t* dst, size_t n)
+void Pack8Bit(const PackingState& st, const uint8_t* src, uint8_t* dst, size_t n)
 {
-    const uint8_t* const l = st.levelTable.data();
+    const uint8_t* const l = st.levels;
     for (size_t i = 0; i < n; ++i, src += 4)
         dst[i] = uint8_t((l[src[0]] << 6) | (l[src[1]] << 4) | (l[src[2]] << 2) | l[src[3]]);
 }
 
-void Pack24Bit(const uint8_t* src, uint8_t* dst, size_t n)
+void Pack24Bit(const PackingState&, const uint8_t* src, uint8_t* dst, size_t n)
 {
     const uint8_t* const l = kGreyLevels.data();
     for (size_t i = 0; i < n; ++i, src += 12)
         dst[i] = uint8_t((l[src[0]] << 6) | (l[src[3]] << 4) | (l[src[6]] << 2) | l[src[9]]);
 }
 
+// Greys, eight to a byte: the table gives 1 for a black (set) bit.
+void PackGrey1(const PackingState& st, const uint8_t* src, uint8_t* dst, size_t n)
+{
+    const uint8_t* const l = st.levels;
+    for (size_t i = 0; i < n; ++i, src += 8)
+        dst[i] = uint8_t((l[src[0]] << 7) | (l[src[1]] << 6) | (l[src[2]] << 5) | (l[src[3]] << 4) |
+                         (l[src[4]] << 3) | (l[src[5]] << 2) | (l[src[6]] << 1) | l[src[7]]);
+}
+
+// Greys, four to a byte; a row of width 4k + 2 ends in two white fields, as a pf4bit
+// row of that width does.
+void PackGrey2(const PackingState& st, const uint8_t* src, uint8_t* dst, size_t n)
+{
+    const uint8_t* const l = st.levels;
+    const uint8_t* const rowEnd = st.scanLine + st.srcBytesPerRow;
+    for (size_t i = 0; i < n; ++i, src += 4)
+        dst[i] = src + 2 < rowEnd
+            ? uint8_t((l[src[0]] << 6) | (l[src[1]] << 4) | (l[src[2]] << 2) | l[src[3]])
+            : uint8_t((l[src[0]] << 6) | (l[src[1]] << 4) | kWhiteFields);
+}
+
 // Fills the buffer with packed rows from the current row and column on; a row may be
 // split between two calls. Returns fewer than count bytes only at the image's end.
-template <void (*Pack)(const uint8_t*, uint8_t*, size_t)>
-int ReadRows(uint8_t* buffer, int count)
+template <void (*Pack)(const PackingState&, const uint8_t*, uint8_t*, size_t)>
+int ReadRows(PackingState& st, uint8_t* buffer, int count)
 {
     if (st.row >= st.height)
         return 0;
@@ -94,14 +114,14 @@ int ReadRows(uint8_t* buffer, int count)
     while (produced < wanted) {
         const size_t outColumn = st.column / st.srcPerOut;
         const size_t n = std::min(st.outPerRow - outColumn, wanted - produced);
-        Pack(st.scanLine + st.column, buffer + produced, n);
+        Pack(st, st.scanLine + st.column, buffer + produced, n);
         produced += n;
         st.column += n * st.srcPerOut;
         if (st.column >= st.srcBytesPerRow) {
             st.column = 0;
             if (++st.row >= st.height)
                 return int(produced);
-            st.scanLine = st.bitmap->ScanLine(st.row);
+            st.scanLine = st.first + size_t(st.row) * st.stride;
         }
     }
     return count;
@@ -147,18 +167,26 @@ const Format* ChooseFormat(const TBitmap& bitmap, uint16_t bits)
     return format;
 }
 
-void Prepare(const TBitmap& bitmap, const Format& format)
+void Start(PackingState& st, const uint8_t* first, size_t stride, int width, int height, size_t srcBytesPerRow,
+           size_t srcPerOut, RowReaderProc reader)
 {
-    st.bitmap = &bitmap;
-    st.width = bitmap.Width();
-    st.height = bitmap.Height();
-    st.srcBytesPerRow = SourceBytesPerRow(format.pixelFormat, st.width);
-    st.srcPerOut = format.srcPerOut;
+    st.first = first;
+    st.stride = stride;
+    st.width = width;
+    st.height = height;
+    st.srcBytesPerRow = srcBytesPerRow;
+    st.srcPerOut = srcPerOut;
     st.outPerRow = (st.srcBytesPerRow + st.srcPerOut - 1) / st.srcPerOut;
     st.row = 0;
     st.column = 0;
-    st.scanLine = bitmap.ScanLine(0);
-    st.rowReader = format.reader;
+    st.scanLine = first;
+    st.rowReader = reader;
+}
+
+void Prepare(PackingState& st, const TBitmap& bitmap, const Format& format)
+{
+    Start(st, bitmap.ScanLine(0), bitmap.Stride(), bitmap.Width(), bitmap.Height(),
+          SourceBytesPerRow(format.pixelFormat, bitmap.Width()), format.srcPerOut, format.reader);
     if (format.pixelFormat == pf8bit) {
         st.levelTable.fill(3);
         const auto& palette = bitmap.Palette();
@@ -167,19 +195,34 @@ void Prepare(const TBitmap& bitmap, const Format& format)
             const TPaletteEntry& c = palette[i];
             st.levelTable[i] = GreyLevel(uint8_t((77 * c.red + 150 * c.green + 29 * c.blue) >> 8));
         }
+        st.levels = st.levelTable.data();
     }
 }
 
-int ReadPixels(uint8_t* buffer)
+void StartEncoder(TLzssEncoder& encoder)
 {
-    return st.rowReader(buffer, kLZSSBufferSize);
+    if (!encoder.Initialized())
+        encoder.Init();
+    if (!encoder.Initialized())
+        RaiseWolfError(QStringLiteral("Can't start the compressor!"));
 }
 
-int WritePacked(const uint8_t* buffer, int count)
+// Runs the compressor over the prepared image; every compressed byte and the closing
+// 0x00 go to sink. Returns their number.
+template <class Sink>
+size_t Compress(TLzssEncoder& encoder, PackingState& st, Sink&& sink)
 {
-    WriteToDevice(*st.target, buffer, size_t(count));
-    st.total += size_t(count);
-    return count;
+    size_t total = 0;
+    const TLZSSReadProc readPixels = [&st](uint8_t* buffer) { return st.rowReader(st, buffer, kLZSSBufferSize); };
+    const TLZSSWriteProc writePacked = [&sink, &total](const uint8_t* buffer, int count) {
+        sink(buffer, size_t(count));
+        total += size_t(count);
+        return count;
+    };
+    encoder.Encode(readPixels, writePacked);
+    const uint8_t end = 0;
+    sink(&end, 1);
+    return total + 1;
 }
 
 } // namespace
@@ -199,21 +242,32 @@ size_t EncodeBitmap(QIODevice& stream, const TBitmap& bitmap, uint16_t bits)
     const Format* format = ChooseFormat(bitmap, bits);
     if (!format)
         return 0;
-    if (!LZSSInitialized())
-        InitCompressor();
-    if (!LZSSInitialized())
-        RaiseWolfError(QStringLiteral("Can't start the compressor!"));
-    Prepare(bitmap, *format);
-    st.target = &stream;
-    st.total = 0;
-    static const TLZSSReadProc readPixels = &ReadPixels;
-    static const TLZSSWriteProc writePacked = &WritePacked;
-    LZSSEncode(readPixels, writePacked);
-    const uint8_t end = 0;
-    WriteToDevice(stream, &end, 1);
-    st.target = nullptr;
-    st.bitmap = nullptr;
-    return st.total + 1;
+    TLzssEncoder& encoder = ProgramLzssEncoder();
+    StartEncoder(encoder);
+    PackingState st;
+    Prepare(st, bitmap, *format);
+    return Compress(encoder, st,
+                    [&stream](const uint8_t* bytes, size_t count) { WriteToDevice(stream, bytes, count); });
+}
+
+bool CanEncodeGreys(const TGreyRows& rows, uint16_t bits)
+{
+    return rows.first && rows.levels && rows.width > 0 && rows.height > 0 &&
+           ((bits == 1 && rows.width % 8 == 0) || (bits == 2 && rows.width % 2 == 0));
+}
+
+size_t EncodeGreys(TLzssEncoder& encoder, const TGreyRows& rows, uint16_t bits, QByteArray& out)
+{
+    if (!CanEncodeGreys(rows, bits))
+        return 0;
+    StartEncoder(encoder);
+    PackingState st;
+    Start(st, rows.first, rows.stride, rows.width, rows.height, size_t(rows.width), bits == 1 ? 8 : 4,
+          bits == 1 ? &ReadRows<PackGrey1> : &ReadRows<PackGrey2>);
+    st.levels = rows.levels->data();
+    return Compress(encoder, st, [&out](const uint8_t* bytes, size_t count) {
+        out.append(reinterpret_cast<const char*>(bytes), qsizetype(count));
+    });
 }
 
 void InitCompressor()

@@ -8,11 +8,15 @@
 // component), the last two with a width that is a multiple of 4. A pf4bit row whose
 // width is 2 more than a multiple of 4 ends in a byte whose two spare fields are white.
 //
-// Module-level state: one EncodeBitmap at a time.
+// EncodeBitmap uses the program's compressor: one at a time, on one thread. EncodeGreys
+// takes the compressor to use, so that threads with one each pack at the same time.
 
 #include "platform/Bitmap.h"
 
+#include <QByteArray>
 #include <QIODevice>
+
+#include <array>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +32,26 @@ bool CanEncodeBitmap(const TBitmap& bitmap, uint16_t bits);
 // Starts the compressor if needed and throws EWolf when it cannot be started; device
 // write errors are thrown as EFileError.
 size_t EncodeBitmap(QIODevice& stream, const TBitmap& bitmap, uint16_t bits);
+
+class TLzssEncoder;
+
+// Rows of 8-bit greys (a drawn page) and what each grey packs to: at 1 bit, 1 for a
+// black pixel and 0 for a white one; at 2 bits, the level 0..3.
+struct TGreyRows {
+    const uint8_t* first = nullptr; // the top row
+    size_t stride = 0;
+    int width = 0;
+    int height = 0;
+    const std::array<uint8_t, 256>* levels = nullptr;
+};
+
+// 1 bit: a width that is a multiple of 8; 2 bits: an even width (a row of width 4k + 2
+// ends in two white fields).
+bool CanEncodeGreys(const TGreyRows& rows, uint16_t bits);
+// Appends the compressed image and a 0x00 byte to out and returns their number; 0,
+// with nothing appended, when the rows cannot be packed. Starts the encoder if needed
+// and throws EWolf when it cannot be started.
+size_t EncodeGreys(TLzssEncoder& encoder, const TGreyRows& rows, uint16_t bits, QByteArray& out);
 
 // The compressor's buffers, kept for the life of the program: InitCompressor allocates
 // them unless that was done already, DoneCompressor releases them.

@@ -126,10 +126,16 @@ void TWolfWriter::WritePage(QIODevice& stream, const TBitmap& bitmap, uint16_t b
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    const size_t n = EncodeBitmap(buffer, bitmap, bits);
-    if (n == 0)
+    if (EncodeBitmap(buffer, bitmap, bits) == 0)
         RaiseWolfError(QStringLiteral("Bad input image!"));
-    pageList_.AddPage(bitmap.Width(), bitmap.Height(), true, bits, stream.pos(), n);
+    WritePackedPage(stream, bitmap.Width(), bitmap.Height(), bits, data);
+}
+
+void TWolfWriter::WritePackedPage(QIODevice& stream, int width, int height, uint16_t bits, const QByteArray& data)
+{
+    if (data.isEmpty())
+        RaiseWolfError(QStringLiteral("Bad input image!"));
+    pageList_.AddPage(width, height, true, bits, stream.pos(), size_t(data.size()));
     WriteToDevice(stream, pageList_.Items(pageList_.Count() - 1).GetImgTag());
     WriteToDevice(stream, data);
     WriteToDevice(stream, QByteArrayLiteral("</img>"));

@@ -46,6 +46,9 @@ public:
     void BeginPages(QIODevice& stream);
     // A page that cannot be packed raises EWolf "Bad input image!" too: never written empty.
     void WritePage(QIODevice& stream, const TBitmap& bitmap, uint16_t bits);
+    // A page packed already (EncodeGreys or EncodeBitmap: the compressed image and its
+    // closing 0x00); empty data raises EWolf "Bad input image!".
+    void WritePackedPage(QIODevice& stream, int width, int height, uint16_t bits, const QByteArray& data);
     void EndPages(QIODevice& stream);
     // Sorts the entries. With no entries the catalog holds the title on the first page,
     // so at least one page must have been written; an entry's page must exist (EWolf).

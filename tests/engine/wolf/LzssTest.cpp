@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,3 +208,50 @@ TEST_F(Lzss, AnInterruptedEncodingLeavesNothingBehind)
                  std::runtime_error);
     EXPECT_TRUE(Encode(input).output == expected);
 }
+
+namespace {
+
+// Encoders of their own on several threads at once give the program encoder's streams.
+TEST_F(Lzss, EncodersOnSeveralThreadsGiveTheSameStreams)
+{
+    const std::vector<QByteArray> inputs = {PageLike(800, 150, 1), PageLike(800, 75, 2), ChainKeys(20000),
+                                            RandomBytes(70000, 3, 4)};
+    std::vector<QByteArray> expected;
+    for (const QByteArray& input : inputs)
+        expected.push_back(Encode(input).output);
+    std::vector<std::vector<QByteArray>> outputs(inputs.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < inputs.size(); ++t)
+        threads.emplace_back([&, t] {
+            TLzssEncoder encoder;
+            if (!encoder.Init())
+                return;
+            for (int round = 0; round < 3; ++round) {
+                const QByteArray& input = inputs[(t + size_t(round)) % inputs.size()];
+                QByteArray out;
+                bool read = false;
+                encoder.Encode(
+                    [&](uint8_t* buffer) {
+                        if (read)
+                            return 0;
+                        read = true;
+                        std::memcpy(buffer, input.constData(), size_t(input.size()));
+                        return int(input.size());
+                    },
+                    [&](const uint8_t* buffer, int count) {
+                        out.append(reinterpret_cast<const char*>(buffer), count);
+                        return count;
+                    });
+                outputs[t].push_back(out);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < inputs.size(); ++t) {
+        ASSERT_EQ(outputs[t].size(), 3u) << t;
+        for (size_t round = 0; round < 3; ++round)
+            EXPECT_EQ(outputs[t][round], expected[(t + round) % inputs.size()]) << t << " " << round;
+    }
+}
+
+} // namespace

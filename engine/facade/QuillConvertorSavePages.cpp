@@ -1,0 +1,121 @@
+// Saving the pages of TQuillConvertor: each page drawn, turned, packed and compressed
+// on a worker thread of its own state, and written in page order on the caller's.
+
+#include "engine/facade/QuillConvertor.h"
+
+#include "engine/facade/OrderedWorkers.h"
+#include "engine/facade/PagePixels.h"
+#include "engine/facade/SaveWorkers.h"
+#include "engine/wolf/Lzss.h"
+#include "engine/wolf/PixelPacking.h"
+#include "engine/wolf/WolfError.h"
+#include "platform/Errors.h"
+
+#include <QImage>
+
+#include <memory>
+
+namespace {
+
+struct TPackedPage {
+    int Width = 0;
+    int Height = 0;
+    QByteArray Data;
+};
+
+using TPageWorkers = TOrderedWorkers<TPackedPage>;
+
+// Leaves PageBitmap, when it goes, as drawing the pages one by one in PageBitmap left
+// it: the last page reached, drawn (turned books) or rendered.
+class TLastPageShown {
+public:
+    TLastPageShown(TQuillConvertor& convertor, bool rotate) : convertor_(convertor), rotate_(rotate) {}
+    ~TLastPageShown()
+    {
+        if (reached_ < 1)
+            return;
+        try {
+            if (rotate_)
+                convertor_.DrawPage(reached_);
+            else
+                convertor_.RenderPage(reached_);
+        } catch (...) {
+            // Only what the preview shows next; the save's own outcome stands.
+        }
+    }
+    void Reach(int pageNo) { reached_ = pageNo; }
+
+private:
+    TQuillConvertor& convertor_;
+    bool rotate_;
+    int reached_ = 0;
+};
+
+} // namespace
+
+void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
+{
+    // What each page needs is read here, on this thread; the workers only read the
+    // scheme, the heights and the laid-out document, which stay as they are meanwhile.
+    const THeadFootValues book{GetBookAuthors(), GetBookTitle(), 0, PageCount};
+    const auto bits = uint16_t(Scheme.BookColors);
+    const int width = surface_.width();
+    const int height = surface_.height();
+
+    class TPageSaver : public TPageWorkers::TWorker {
+    public:
+        TPageSaver(const TQuillConvertor& convertor, const THeadFootValues& book, uint16_t bits, bool rotate,
+                   bool left, int width, int height)
+            : convertor_(convertor), book_(book), bits_(bits), rotate_(rotate), left_(left),
+              surface_(width, height, QImage::Format_Grayscale8)
+        {
+            if (surface_.isNull())
+                throw EQuillError(
+                    QStringLiteral("A page of %1 x %2 pixels is too large to draw.").arg(width).arg(height));
+        }
+
+        TPackedPage Produce(int pageNo) override
+        {
+            convertor_.DrawPageOn(surface_, pageNo, book_, &cache_);
+            const QImage* page = &surface_;
+            if (rotate_) {
+                RotateGreys(surface_, turned_, left_);
+                if (turned_.isNull())
+                    throw EQuillError(QStringLiteral("A turned page is too large to draw."));
+                page = &turned_;
+            }
+            const TGreyRows rows{page->constBits(), size_t(page->bytesPerLine()), page->width(), page->height(),
+                                 &GreyPackingLevels(bits_)};
+            TPackedPage packed{page->width(), page->height(), QByteArray()};
+            if (EncodeGreys(encoder_, rows, bits_, packed.Data) == 0)
+                RaiseWolfError(QStringLiteral("Bad input image!"));
+            packed.Data.squeeze(); // it waits for its turn: without the spare room
+            return packed;
+        }
+
+    private:
+        const TQuillConvertor& convertor_;
+        const THeadFootValues& book_;
+        const uint16_t bits_;
+        const bool rotate_;
+        const bool left_;
+        QImage surface_;
+        QImage turned_;
+        TRVDrawCache cache_;
+        TLzssEncoder encoder_;
+    };
+
+    TLastPageShown shown(*this, rotate);
+    const int workers = SaveWorkerCount();
+    // Two pages a worker in flight: enough to keep every worker busy while the
+    // writer waits for the next page in order.
+    TPageWorkers pages(PageCount, workers, 2 * workers, [&] {
+        return std::make_unique<TPageSaver>(*this, book, bits, rotate, left, width, height);
+    });
+    for (int i = 1; i <= PageCount; ++i) {
+        shown.Reach(i);
+        const TPackedPage page = pages.Take();
+        Writer.WritePackedPage(file, page.Width, page.Height, bits, page.Data);
+        DoProgress(i);
+    }
+}

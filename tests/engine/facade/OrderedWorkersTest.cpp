@@ -1,0 +1,143 @@
+// The worker pool behind saving: items come out in order whatever the workers do,
+// an error comes out at its item, and stopping early leaves no thread behind.
+
+#include "engine/facade/OrderedWorkers.h"
+#include "engine/wolf/Lzss.h"
+#include "engine/wolf/PixelPacking.h"
+#include "engine/wolf/WolfError.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Workers = TOrderedWorkers<int>;
+
+// Makes item i as i * i; later items are quicker, so they finish out of order.
+class Squares : public Workers::TWorker {
+public:
+    Squares(int count, std::atomic<int>& made, std::atomic<int>& ahead, const std::atomic<int>& taken, int failAt)
+        : count_(count), made_(made), ahead_(ahead), taken_(taken), failAt_(failAt)
+    {
+    }
+    int Produce(int index) override
+    {
+        int gap = index - taken_.load();
+        int seen = ahead_.load();
+        while (gap > seen && !ahead_.compare_exchange_weak(seen, gap)) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * (count_ - index) % 400));
+        ++made_;
+        if (index == failAt_)
+            throw std::runtime_error("item " + std::to_string(index));
+        return index * index;
+    }
+
+private:
+    int count_;
+    std::atomic<int>& made_;
+    std::atomic<int>& ahead_;
+    const std::atomic<int>& taken_;
+    int failAt_;
+};
+
+struct Counters {
+    std::atomic<int> made{0};
+    std::atomic<int> ahead{0}; // how far a worker ran ahead of the consumer
+    std::atomic<int> taken{1};
+};
+
+TEST(OrderedWorkers, ItemsComeInOrderAndWorkersStayWithinTheWindow)
+{
+    for (int workers : {1, 2, 5}) {
+        SCOPED_TRACE(workers);
+        Counters run;
+        const int count = 60;
+        Workers pool(count, workers, 2 * workers, [&] {
+            return std::make_unique<Squares>(count, run.made, run.ahead, run.taken, -1);
+        });
+        for (int i = 1; i <= count; ++i) {
+            ASSERT_EQ(pool.Take(), i * i);
+            run.taken = i + 1;
+        }
+        EXPECT_EQ(run.made, count);
+        EXPECT_LE(run.ahead, 2 * workers);
+    }
+}
+
+TEST(OrderedWorkers, AnErrorComesOutAtItsItemAfterTheItemsBefore)
+{
+    Counters run;
+    const int count = 40;
+    Workers pool(count, 4, 8,
+                 [&] { return std::make_unique<Squares>(count, run.made, run.ahead, run.taken, 17); });
+    for (int i = 1; i < 17; ++i)
+        ASSERT_EQ(pool.Take(), i * i);
+    try {
+        pool.Take();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "item 17");
+    }
+    // Nothing is made far past the failed item.
+    EXPECT_LE(run.made, 17 + 8);
+}
+
+TEST(OrderedWorkers, AWorkerThatCannotStartFailsItsItem)
+{
+    Workers pool(10, 3, 6, []() -> std::unique_ptr<Workers::TWorker> { throw std::runtime_error("no state"); });
+    EXPECT_THROW(pool.Take(), std::runtime_error);
+}
+
+TEST(OrderedWorkers, StoppingEarlyJoinsEveryWorker)
+{
+    Counters run;
+    {
+        Workers pool(1000, 4, 8,
+                     [&] { return std::make_unique<Squares>(1000, run.made, run.ahead, run.taken, -1); });
+        EXPECT_EQ(pool.Take(), 1);
+    }
+    // Gone: nothing is made any more.
+    const int made = run.made;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(run.made, made);
+    EXPECT_LE(made, 1 + 8 + 4);
+}
+
+// A packing error raised on a worker thread reaches the one taking the page as the
+// writer's own error.
+TEST(OrderedWorkers, PackingErrorOfAWorkerReachesTheCaller)
+{
+    class Packer : public TOrderedWorkers<QByteArray>::TWorker {
+    public:
+        QByteArray Produce(int index) override
+        {
+            // Page 3 is 602 pixels wide: not a multiple of 8, so not packable at 1 bit.
+            const int width = index == 3 ? 602 : 600;
+            const std::vector<uint8_t> greys(size_t(width) * 8, 255);
+            static const std::array<uint8_t, 256> white{};
+            QByteArray out;
+            if (EncodeGreys(encoder_, {greys.data(), size_t(width), width, 8, &white}, 1, out) == 0)
+                RaiseWolfError(QStringLiteral("Bad input image!"));
+            return out;
+        }
+
+    private:
+        TLzssEncoder encoder_;
+    };
+    TOrderedWorkers<QByteArray> pool(6, 3, 6, [] { return std::make_unique<Packer>(); });
+    EXPECT_FALSE(pool.Take().isEmpty());
+    EXPECT_FALSE(pool.Take().isEmpty());
+    try {
+        pool.Take();
+        FAIL() << "no error";
+    } catch (const EWolf& e) {
+        EXPECT_EQ(e.message(), "Bad input image!");
+    }
+}
+
+} // namespace
