@@ -1,6 +1,7 @@
 // A whole book through the converter: load, convert and save with the default
 // scheme, as the programs do. Items are pages; the counters say how much memory
 // the run and its saving step took at their peak.
+#include "BenchMemory.h"
 #include "engine/facade/QuillConvertor.h"
 
 #include <QFile>
@@ -9,25 +10,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Resident memory in kB: the current size, or the peak since ResetPeakMemory.
-long StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void ResetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // A book of sections of plain paragraphs; about 1.9 pages a section.
 QByteArray GeneratedBook(int sections)

@@ -7,6 +7,7 @@
 // The worker count is forced through QUILL_SAVE_WORKERS; the "workers" counter says
 // how many saved. On a shared machine run with --benchmark_repetitions and compare
 // the medians.
+#include "BenchMemory.h"
 #include "engine/facade/QuillConvertor.h"
 #include "engine/facade/SaveWorkers.h"
 
@@ -23,24 +24,6 @@
 #include <thread>
 
 namespace {
-
-long StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void ResetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // The largest anonymous resident memory (heap, stacks: what the process itself holds,
 // without the font files it maps, which every worker thread maps again) seen while
