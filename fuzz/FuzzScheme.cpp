@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -61,10 +62,14 @@ bool FirstTime(uint64_t digest)
     }
 }
 
+// Every key of a scheme, in the order SaveToIni writes them: writing a scheme over a
+// copy of it only replaces values, so the bytes depend on nothing but the scheme, and
+// the lines whose value did not change cost nothing. Made once, in memory only.
+std::unique_ptr<TIniFile> schemeKeys;
+
 uint64_t SchemeDigest(const TBookScheme& scheme)
 {
-    // Written into an empty file in memory only: the file holds nothing but the scheme.
-    TIniFile ini(FuzzDir() + QStringLiteral("none/scheme.ini"));
+    TIniFile ini = *schemeKeys;
     scheme.SaveToIni(ini);
     const QByteArray hash = QCryptographicHash::hash(ini.Contents(), QCryptographicHash::Sha1);
     uint64_t digest = 0;
@@ -79,6 +84,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     FuzzInit(argc, argv);
     SetProgramDir(FuzzDir());
     converted.assign(kSlots, 0);
+    schemeKeys = std::make_unique<TIniFile>(FuzzDir() + QStringLiteral("none/scheme.ini"));
+    TBookScheme().SaveToIni(*schemeKeys);
     convertor = std::make_unique<TQuillConvertor>();
     // Converted and saved once with the default scheme: that also fills Qt's font
     // caches, so the leak check does not rerun every input that only warms them.
@@ -92,25 +99,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString name = QStringLiteral("Fuzzed");
     const QString path = FuzzFile(name + QStringLiteral(".ini"), data, size);
+    // Any value without a line break reads back as it was written, whatever the file
+    // around it holds. The section is foreign to a scheme: it stays in the file and
+    // changes nothing below.
+    const auto firstBreak = std::find_if(data, data + size, [](uint8_t c) { return c == '\n' || c == '\r'; });
+    const QByteArray value = FuzzBytes(data, std::min(size_t(firstBreak - data), size_t(2000)));
     {
         TIniFile ini(path);
         (void)ini.ReadString("BookParams", "HeaderLeftOddText", QByteArray());
         (void)ini.ReadInteger("BookParams", "PageWidth", 600);
         (void)ini.ReadBool("SectionText", "Hyphenation", true);
         (void)ini.SectionHasKeys("BookParams");
-        // Any value without a line break reads back as it was written, whatever
-        // the file around it holds. The section is foreign to a scheme: it stays in
-        // the file and changes nothing below.
-        const QByteArray value = FuzzBytes(data, size).split('\n').front().split('\r').front().left(2000);
         ini.WriteString("Fuzz", "Value", value);
         ini.UpdateFile();
-        if (TIniFile(path).ReadString("Fuzz", "Value", "missing") != value)
-            FuzzFail("the INI value did not read back as written");
     }
     try {
         // A scheme saved and loaded again is the same scheme.
         TBookScheme scheme;
-        scheme.LoadFromFile(name);
+        {
+            // LoadFromFile's own steps, so that the reading that loads the scheme also
+            // checks the value: the file is not read twice.
+            TIniFile ini(TBookScheme::SchemeFileName(name));
+            if (ini.ReadString("Fuzz", "Value", "missing") != value)
+                FuzzFail("the INI value did not read back as written");
+            scheme.LoadFromIni(ini);
+            ini.UpdateFile();
+        }
         (void)TBookScheme::ListSchemes();
         scheme.SaveToFile(name);
         convertor->LoadScheme(name);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -125,7 +126,8 @@ QByteArray ReadRegularFile(const QString& fileName)
 {
     const TRegularFile file(fileName);
     QFile stream;
-    if (!stream.open(file.Handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    // Unbuffered: readAll() then takes the file in one read of its size.
+    if (!stream.open(file.Handle(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         throw EFileError(TRegularFile::OpenErrorText(fileName, stream.errorString()));
     QByteArray data = stream.readAll();
     if (stream.error() != QFileDevice::NoError)
@@ -141,6 +143,15 @@ bool SyncToDisk(QFileDevice& file)
 }
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// "key=value", made in one allocation.
+QByteArray KeyLine(QByteArrayView key, QByteArrayView value)
+{
+    QByteArray text;
+    text.reserve(key.size() + 1 + value.size());
+    text.append(key).append('=').append(value);
+    return text;
+}
 
 } // namespace
 
@@ -158,14 +169,18 @@ TIniFile::TIniFile(const QString& fileName)
     Parse(data);
 }
 
-void TIniFile::Parse(QByteArray data)
+void TIniFile::Parse(QByteArray file)
 {
     sections_.assign(1, Section{});
     // An editor's byte-order mark must not hide the first section; it is written back as it was.
-    if (data.startsWith(kByteOrderMark)) {
+    if (file.startsWith(kByteOrderMark)) {
         byteOrderMark_ = kByteOrderMark;
-        data.remove(0, byteOrderMark_.size());
+        file.remove(0, byteOrderMark_.size());
     }
+    // Lines read from the file point into it instead of each holding a copy; the
+    // buffer is never changed, and a written line gets its own bytes.
+    text_ = std::move(file);
+    const QByteArray& data = text_;
     // Line breaks share these two (no copy per line).
     static const QByteArray kLf("\n");
     static const QByteArray kCrLf("\r\n");
@@ -173,6 +188,11 @@ void TIniFile::Parse(QByteArray data)
     if (firstBreak >= 0)
         newline_ = firstBreak > 0 && data[firstBreak - 1] == '\r' ? kCrLf : kLf;
 
+    // Every line first, then each section's lines moved in at once: vectors grown
+    // line by line would be copied over and over.
+    std::vector<Line> lines;
+    lines.reserve(size_t(data.count('\n')) + 1);
+    std::vector<std::pair<QByteArray, size_t>> starts; // a section's name and its first line
     qsizetype pos = 0;
     while (pos < data.size()) {
         const qsizetype lf = data.indexOf('\n', pos);
@@ -182,12 +202,24 @@ void TIniFile::Parse(QByteArray data)
         while (textEnd > pos && data[textEnd - 1] == '\r')
             --textEnd;
         const QByteArrayView eol(data.constData() + textEnd, end - textEnd);
-        Line line(data.sliced(pos, textEnd - pos), eol == kLf ? kLf : eol == kCrLf ? kCrLf : eol.toByteArray());
+        Line line(QByteArray::fromRawData(data.constData() + pos, textEnd - pos),
+                  eol == kLf ? kLf : eol == kCrLf ? kCrLf : eol.toByteArray());
         pos = end;
         QByteArray name;
         if (ParseSectionLine(line.text, name))
-            sections_.push_back(Section{std::move(name), {}});
-        sections_.back().lines.push_back(std::move(line));
+            starts.emplace_back(std::move(name), lines.size());
+        lines.push_back(std::move(line));
+    }
+    sections_.reserve(starts.size() + 1);
+    for (size_t i = 0; i <= starts.size(); ++i) {
+        const size_t first = i == 0 ? 0 : starts[i - 1].second;
+        const size_t last = i < starts.size() ? starts[i].second : lines.size();
+        if (i > 0)
+            sections_.push_back(Section{std::move(starts[i - 1].first), {}});
+        std::vector<Line>& target = sections_.back().lines;
+        target.reserve(last - first);
+        std::move(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(last),
+                  std::back_inserter(target));
     }
 }
 
@@ -225,28 +257,35 @@ std::ptrdiff_t TIniFile::FindKey(const Section& section, QByteArrayView key)
     return -1;
 }
 
-QByteArray TIniFile::ReadString(QByteArrayView section, QByteArrayView key, const QByteArray& def) const
+bool TIniFile::FindValue(QByteArrayView section, QByteArrayView key, QByteArrayView& value) const
 {
     const Section* found = FindSection(section);
     if (!found)
-        return def;
+        return false;
     const std::ptrdiff_t index = FindKey(*found, key);
     if (index < 0)
-        return def;
+        return false;
     QByteArrayView name;
-    QByteArrayView value;
     ParseKeyLine(found->lines[size_t(index)].text, name, &value);
     if (value.isNull())
-        return def; // a key line without '='
+        return false; // a key line without '='
     if (IsEnclosedInQuotes(value))
         value = value.sliced(1, value.size() - 2);
-    return value.first(std::min(value.size(), kMaxValueLength)).toByteArray();
+    value = value.first(std::min(value.size(), kMaxValueLength));
+    return true;
+}
+
+QByteArray TIniFile::ReadString(QByteArrayView section, QByteArrayView key, const QByteArray& def) const
+{
+    QByteArrayView value;
+    return FindValue(section, key, value) ? value.toByteArray() : def;
 }
 
 int TIniFile::ReadInteger(QByteArrayView section, QByteArrayView key, int def) const
 {
+    QByteArrayView value;
     int result = def;
-    return ParseInteger(ReadString(section, key, QByteArray()), result) ? result : def;
+    return FindValue(section, key, value) && ParseInteger(value, result) ? result : def;
 }
 
 bool TIniFile::ReadBool(QByteArrayView section, QByteArrayView key, bool def) const
@@ -285,7 +324,11 @@ void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, const QBy
     const std::ptrdiff_t index = FindKey(*target, key);
     if (index >= 0) {
         Line& line = target->lines[size_t(index)];
-        line = Line(line.Key().toByteArray() + '=' + stored, line.eol);
+        const QByteArrayView name = line.Key();
+        const bool same = line.text.size() == name.size() + 1 + stored.size() && line.text.startsWith(name)
+            && line.text[name.size()] == '=' && line.text.endsWith(stored);
+        if (!same)
+            line = Line(KeyLine(name, stored), line.eol);
     } else {
         // After the section's last line that is not blank, so that blank lines
         // separating it from the next section stay where they are.
@@ -295,7 +338,7 @@ void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, const QBy
         if (!target->lines[at - 1].eol.endsWith('\n'))
             target->lines[at - 1].eol += newline_;
         target->lines.insert(target->lines.begin() + std::ptrdiff_t(at),
-                             Line{key.toByteArray() + '=' + stored, newline_});
+                             Line{KeyLine(key, stored), newline_});
     }
     modified_ = true;
 }

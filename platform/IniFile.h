@@ -72,7 +72,9 @@ private:
         std::vector<Line> lines; // lines[0] is the "[name]" line, except for the leading part
     };
 
-    void Parse(QByteArray data);
+    void Parse(QByteArray file);
+    // The value as ReadString gives it, or false.
+    bool FindValue(QByteArrayView section, QByteArrayView key, QByteArrayView& value) const;
     const Section* FindSection(QByteArrayView name) const;
     Section* FindSection(QByteArrayView name);
     // Index of the key's line in the section, or -1.
@@ -82,6 +84,7 @@ private:
 
     QString fileName_;
     std::vector<Section> sections_; // sections_[0] holds the lines before the first section
+    QByteArray text_;               // the file as read, without the mark; lines read point into it
     QByteArray byteOrderMark_;      // as the file began, written back unchanged
     QByteArray newline_ = "\r\n";   // the file's own line break for lines we add
     bool readFailed_ = false;       // an existing file that could not be read
