@@ -92,11 +92,27 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     convertor->LoadBook(QStringLiteral(QUILL_FUZZ_BOOK));
     convertor->Convert();
     convertor->SaveWolf(FuzzDir() + QStringLiteral("book.wol"));
+    convertor->ClearPages();
     return 0;
 }
 
+// Leaves the converter as the first input found it: what one input makes is freed
+// within it, so the fuzzer's leak check (which reruns an input that allocated more
+// than it freed) does not run inputs twice for pages and a scheme the next one drops.
+struct ConvertorReset {
+    ConvertorReset() = default;
+    ConvertorReset(const ConvertorReset&) = delete;
+    ConvertorReset& operator=(const ConvertorReset&) = delete;
+    ~ConvertorReset()
+    {
+        convertor->ClearPages();
+        convertor->Scheme = TBookScheme();
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const ConvertorReset reset;
     const QString name = QStringLiteral("Fuzzed");
     const QString path = FuzzFile(name + QStringLiteral(".ini"), data, size);
     // Any value without a line break reads back as it was written, whatever the file

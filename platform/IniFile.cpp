@@ -225,9 +225,15 @@ void TIniFile::Parse(QByteArray file)
 
 const TIniFile::Section* TIniFile::FindSection(QByteArrayView name) const
 {
+    // Keys are mostly read and written a section at a time. Sections are only ever
+    // added at the end, so the first one found for a name stays the first for it.
+    if (lastSection_ > 0 && lastSection_ < sections_.size() && SameName(sections_[lastSection_].name, name))
+        return &sections_[lastSection_];
     for (size_t i = 1; i < sections_.size(); ++i) {
-        if (SameName(sections_[i].name, name))
+        if (SameName(sections_[i].name, name)) {
+            lastSection_ = i;
             return &sections_[i];
+        }
     }
     return nullptr;
 }
@@ -250,6 +256,8 @@ TIniFile::Line::Line(QByteArray lineText, QByteArray lineBreak)
 std::ptrdiff_t TIniFile::FindKey(const Section& section, QByteArrayView key)
 {
     for (size_t i = 1; i < section.lines.size(); ++i) {
+        if (section.lines[i].keyLength != key.size()) // most lines, without making a view
+            continue;
         const QByteArrayView name = section.lines[i].Key();
         if (!name.isEmpty() && SameName(name, key))
             return std::ptrdiff_t(i);
@@ -325,8 +333,9 @@ void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, const QBy
     if (index >= 0) {
         Line& line = target->lines[size_t(index)];
         const QByteArrayView name = line.Key();
-        const bool same = line.text.size() == name.size() + 1 + stored.size() && line.text.startsWith(name)
-            && line.text[name.size()] == '=' && line.text.endsWith(stored);
+        const QByteArray& text = line.text; // read only: a written line must not be copied
+        const bool same = text.size() == name.size() + 1 + stored.size() && text.startsWith(name)
+            && text.at(name.size()) == '=' && text.endsWith(stored);
         if (!same)
             line = Line(KeyLine(name, stored), line.eol);
     } else {

@@ -88,6 +88,7 @@ private:
     QByteArray byteOrderMark_;      // as the file began, written back unchanged
     QByteArray newline_ = "\r\n";   // the file's own line break for lines we add
     bool readFailed_ = false;       // an existing file that could not be read
+    mutable size_t lastSection_ = 0; // the section found last (0: none)
 
     bool modified_ = false;
 };
