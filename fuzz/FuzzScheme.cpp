@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "engine/facade/QuillConvertor.h"
+#include "engine/facade/SaveWorkers.h"
 #include "engine/scheme/BookScheme.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -82,6 +84,10 @@ uint64_t SchemeDigest(const TBookScheme& scheme)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
+    // Every save starts its page workers, and each loads its own fonts: for a book of a
+    // few small pages that setup, not the pages, would set the pace. One worker still
+    // takes the threaded path; a run may ask for more through the variable.
+    setenv(kSaveWorkersVariable, "1", 0);
     SetProgramDir(FuzzDir());
     converted.assign(kSlots, 0);
     schemeKeys = std::make_unique<TIniFile>(FuzzDir() + QStringLiteral("none/scheme.ini"));
