@@ -1,5 +1,6 @@
 // Saving the pages of TQuillConvertor: each page drawn, turned, packed and compressed
 // on a worker thread of its own state, and written in page order on the caller's.
+// With one worker there is no thread: the caller draws with the fonts it already holds.
 
 #include "engine/facade/QuillConvertor.h"
 
@@ -13,6 +14,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -64,10 +66,12 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
 
     class TPageSaver : public TPageWorkers::TWorker {
     public:
+        // ownFonts: a cache of this saver's own, for a thread other than the report's.
         TPageSaver(const TQuillConvertor& convertor, const THeadFootValues& book, uint16_t bits, bool rotate,
-                   bool left, int width, int height)
+                   bool left, int width, int height, bool ownFonts)
             : convertor_(convertor), book_(book), bits_(bits), rotate_(rotate), left_(left),
-              surface_(width, height, QImage::Format_Grayscale8)
+              surface_(width, height, QImage::Format_Grayscale8),
+              cache_(ownFonts ? std::make_unique<TRVDrawCache>() : nullptr)
         {
             if (surface_.isNull())
                 throw EQuillError(
@@ -76,7 +80,7 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
 
         TPackedPage Produce(int pageNo) override
         {
-            convertor_.DrawPageOn(surface_, pageNo, book_, &cache_);
+            convertor_.DrawPageOn(surface_, pageNo, book_, cache_.get());
             const QImage* page = &surface_;
             if (rotate_) {
                 RotateGreys(surface_, turned_, left_);
@@ -101,21 +105,31 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
         const bool left_;
         QImage surface_;
         QImage turned_;
-        TRVDrawCache cache_;
+        const std::unique_ptr<TRVDrawCache> cache_; // null: the report's own
         TLzssEncoder encoder_;
     };
 
     TLastPageShown shown(*this, rotate);
-    const int workers = SaveWorkerCount();
+    const auto write = [&](int pageNo, const TPackedPage& page) {
+        Writer.WritePackedPage(file, page.Width, page.Height, bits, page.Data);
+        DoProgress(pageNo);
+    };
+    const int workers = std::min(SaveWorkerCount(), PageCount);
+    if (workers <= 1) {
+        TPageSaver saver(*this, book, bits, rotate, left, width, height, false);
+        for (int i = 1; i <= PageCount; ++i) {
+            shown.Reach(i);
+            write(i, saver.Produce(i));
+        }
+        return;
+    }
     // Two pages a worker in flight: enough to keep every worker busy while the
     // writer waits for the next page in order.
     TPageWorkers pages(PageCount, workers, 2 * workers, [&] {
-        return std::make_unique<TPageSaver>(*this, book, bits, rotate, left, width, height);
+        return std::make_unique<TPageSaver>(*this, book, bits, rotate, left, width, height, true);
     });
     for (int i = 1; i <= PageCount; ++i) {
         shown.Reach(i);
-        const TPackedPage page = pages.Take();
-        Writer.WritePackedPage(file, page.Width, page.Height, bits, page.Data);
-        DoProgress(i);
+        write(i, pages.Take());
     }
 }
