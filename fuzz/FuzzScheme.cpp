@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
     // Every save starts its page workers, and each loads its own fonts: for a book of a
-    // few small pages that setup, not the pages, would set the pace. One worker still
-    // takes the threaded path; a run may ask for more through the variable.
+    // few small pages that setup, not the pages, would set the pace. One worker draws
+    // on this thread with the fonts it holds; a run may ask for more through the variable.
     setenv(kSaveWorkersVariable, "1", 0);
     SetProgramDir(FuzzDir());
     converted.assign(kSlots, 0);

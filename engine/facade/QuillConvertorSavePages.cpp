@@ -64,14 +64,14 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
     const int width = surface_.width();
     const int height = surface_.height();
 
-    class TPageSaver : public TPageWorkers::TWorker {
+    // Draws, turns and packs pages: the costly part to set up (fonts) and to hold.
+    class TPageDrawer : public TPageWorkers::TWorker {
     public:
-        // ownFonts: a cache of this saver's own, for a thread other than the report's.
-        TPageSaver(const TQuillConvertor& convertor, const THeadFootValues& book, uint16_t bits, bool rotate,
-                   bool left, int width, int height, bool ownFonts)
+        // cache: the fonts to draw with, null for the report's own (its thread only).
+        TPageDrawer(const TQuillConvertor& convertor, const THeadFootValues& book, uint16_t bits, bool rotate,
+                    bool left, int width, int height, TRVDrawCache* cache)
             : convertor_(convertor), book_(book), bits_(bits), rotate_(rotate), left_(left),
-              surface_(width, height, QImage::Format_Grayscale8),
-              cache_(ownFonts ? std::make_unique<TRVDrawCache>() : nullptr)
+              surface_(width, height, QImage::Format_Grayscale8), cache_(cache)
         {
             if (surface_.isNull())
                 throw EQuillError(
@@ -80,7 +80,7 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
 
         TPackedPage Produce(int pageNo) override
         {
-            convertor_.DrawPageOn(surface_, pageNo, book_, cache_.get());
+            convertor_.DrawPageOn(surface_, pageNo, book_, cache_);
             const QImage* page = &surface_;
             if (rotate_) {
                 RotateGreys(surface_, turned_, left_);
@@ -91,9 +91,8 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
             const TGreyRows rows{page->constBits(), size_t(page->bytesPerLine()), page->width(), page->height(),
                                  &GreyPackingLevels(bits_)};
             TPackedPage packed{page->width(), page->height(), QByteArray()};
-            if (EncodeGreys(encoder_, rows, bits_, packed.Data) == 0)
+            if (!PackGreys(rows, bits_, packed.Data))
                 RaiseWolfError(QStringLiteral("Bad input image!"));
-            packed.Data.squeeze(); // it waits for its turn: without the spare room
             return packed;
         }
 
@@ -105,7 +104,45 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
         const bool left_;
         QImage surface_;
         QImage turned_;
-        const std::unique_ptr<TRVDrawCache> cache_; // null: the report's own
+        TRVDrawCache* const cache_;
+    };
+
+    // A drawer with fonts of its own, for a worker thread.
+    class TWorkerDrawer : public TPageWorkers::TWorker {
+    public:
+        TWorkerDrawer(const TQuillConvertor& convertor, const THeadFootValues& book, uint16_t bits, bool rotate,
+                      bool left, int width, int height)
+            : drawer_(convertor, book, bits, rotate, left, width, height, &cache_)
+        {
+        }
+        TPackedPage Produce(int pageNo) override { return drawer_.Produce(pageNo); }
+
+    private:
+        TRVDrawCache cache_;
+        TPageDrawer drawer_;
+    };
+
+    // Compresses packed pages in place.
+    class TPageCompressor : public TPageWorkers::TFinisher {
+    public:
+        explicit TPageCompressor(TLzssEncoder& encoder) : encoder_(encoder) {}
+        void Finish(int, TPackedPage& page) override
+        {
+            QByteArray compressed;
+            EncodePacked(encoder_, page.Data, compressed);
+            compressed.squeeze(); // it waits for its turn: without the spare room
+            page.Data = std::move(compressed);
+        }
+
+    private:
+        TLzssEncoder& encoder_;
+    };
+
+    class TWorkerCompressor : public TPageCompressor {
+    public:
+        TWorkerCompressor() : TPageCompressor(encoder_) {}
+
+    private:
         TLzssEncoder encoder_;
     };
 
@@ -116,18 +153,25 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
     };
     const int workers = std::min(SaveWorkerCount(), PageCount);
     if (workers <= 1) {
-        TPageSaver saver(*this, book, bits, rotate, left, width, height, false);
+        // No thread to start: the fonts this thread holds and the program's compressor.
+        TPageDrawer drawer(*this, book, bits, rotate, left, width, height, nullptr);
+        TPageCompressor compressor(ProgramLzssEncoder());
         for (int i = 1; i <= PageCount; ++i) {
             shown.Reach(i);
-            write(i, saver.Produce(i));
+            TPackedPage page = drawer.Produce(i);
+            compressor.Finish(i, page);
+            write(i, page);
         }
         return;
     }
-    // Two pages a worker in flight: enough to keep every worker busy while the
-    // writer waits for the next page in order.
-    TPageWorkers pages(PageCount, workers, 2 * workers, [&] {
-        return std::make_unique<TPageSaver>(*this, book, bits, rotate, left, width, height, true);
-    });
+    // Drawing is the smaller part of a page's work but the one with costly state (each
+    // drawing thread loads its own fonts): half the threads draw, all compress. Two
+    // pages a worker in flight keep every thread busy while the writer waits for the
+    // next page in order.
+    TPageWorkers pages(
+        PageCount, workers, (workers + 1) / 2, 2 * workers,
+        [&] { return std::make_unique<TWorkerDrawer>(*this, book, bits, rotate, left, width, height); },
+        [] { return std::make_unique<TWorkerCompressor>(); });
     for (int i = 1; i <= PageCount; ++i) {
         shown.Reach(i);
         write(i, pages.Take());

@@ -207,19 +207,18 @@ void StartEncoder(TLzssEncoder& encoder)
         RaiseWolfError(QStringLiteral("Can't start the compressor!"));
 }
 
-// Runs the compressor over the prepared image; every compressed byte and the closing
+// Runs the compressor over what read delivers; every compressed byte and the closing
 // 0x00 go to sink. Returns their number.
 template <class Sink>
-size_t Compress(TLzssEncoder& encoder, PackingState& st, Sink&& sink)
+size_t Compress(TLzssEncoder& encoder, const TLZSSReadProc& read, Sink&& sink)
 {
     size_t total = 0;
-    const TLZSSReadProc readPixels = [&st](uint8_t* buffer) { return st.rowReader(st, buffer, kLZSSBufferSize); };
     const TLZSSWriteProc writePacked = [&sink, &total](const uint8_t* buffer, int count) {
         sink(buffer, size_t(count));
         total += size_t(count);
         return count;
     };
-    encoder.Encode(readPixels, writePacked);
+    encoder.Encode(read, writePacked);
     const uint8_t end = 0;
     sink(&end, 1);
     return total + 1;
@@ -246,7 +245,7 @@ size_t EncodeBitmap(QIODevice& stream, const TBitmap& bitmap, uint16_t bits)
     StartEncoder(encoder);
     PackingState st;
     Prepare(st, bitmap, *format);
-    return Compress(encoder, st,
+    return Compress(encoder, [&st](uint8_t* buffer) { return st.rowReader(st, buffer, kLZSSBufferSize); },
                     [&stream](const uint8_t* bytes, size_t count) { WriteToDevice(stream, bytes, count); });
 }
 
@@ -256,18 +255,39 @@ bool CanEncodeGreys(const TGreyRows& rows, uint16_t bits)
            ((bits == 1 && rows.width % 8 == 0) || (bits == 2 && rows.width % 2 == 0));
 }
 
-size_t EncodeGreys(TLzssEncoder& encoder, const TGreyRows& rows, uint16_t bits, QByteArray& out)
+bool PackGreys(const TGreyRows& rows, uint16_t bits, QByteArray& packed)
 {
     if (!CanEncodeGreys(rows, bits))
-        return 0;
-    StartEncoder(encoder);
+        return false;
     PackingState st;
     Start(st, rows.first, rows.stride, rows.width, rows.height, size_t(rows.width), bits == 1 ? 8 : 4,
           bits == 1 ? &ReadRows<PackGrey1> : &ReadRows<PackGrey2>);
     st.levels = rows.levels->data();
-    return Compress(encoder, st, [&out](const uint8_t* bytes, size_t count) {
+    const size_t size = st.outPerRow * size_t(rows.height);
+    packed.resize(qsizetype(size));
+    st.rowReader(st, reinterpret_cast<uint8_t*>(packed.data()), int(size));
+    return true;
+}
+
+size_t EncodePacked(TLzssEncoder& encoder, QByteArrayView packed, QByteArray& out)
+{
+    StartEncoder(encoder);
+    qsizetype done = 0;
+    const TLZSSReadProc readPacked = [&packed, &done](uint8_t* buffer) {
+        const qsizetype n = std::min<qsizetype>(packed.size() - done, kLZSSBufferSize);
+        std::copy_n(packed.data() + done, n, buffer);
+        done += n;
+        return int(n);
+    };
+    return Compress(encoder, readPacked, [&out](const uint8_t* bytes, size_t count) {
         out.append(reinterpret_cast<const char*>(bytes), qsizetype(count));
     });
+}
+
+size_t EncodeGreys(TLzssEncoder& encoder, const TGreyRows& rows, uint16_t bits, QByteArray& out)
+{
+    QByteArray packed;
+    return PackGreys(rows, bits, packed) ? EncodePacked(encoder, packed, out) : 0;
 }
 
 void InitCompressor()

@@ -52,6 +52,11 @@ bool CanEncodeGreys(const TGreyRows& rows, uint16_t bits);
 // with nothing appended, when the rows cannot be packed. Starts the encoder if needed
 // and throws EWolf when it cannot be started.
 size_t EncodeGreys(TLzssEncoder& encoder, const TGreyRows& rows, uint16_t bits, QByteArray& out);
+// EncodeGreys in two steps, which may run on different threads: the packed rows
+// (false, with packed unchanged, when the rows cannot be packed), then their
+// compressed form and the 0x00 byte appended to out (returns their number).
+bool PackGreys(const TGreyRows& rows, uint16_t bits, QByteArray& packed);
+size_t EncodePacked(TLzssEncoder& encoder, QByteArrayView packed, QByteArray& out);
 
 // The compressor's buffers, kept for the life of the program: InitCompressor allocates
 // them unless that was done already, DoneCompressor releases them.

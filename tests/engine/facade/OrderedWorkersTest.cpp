@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -106,6 +108,83 @@ TEST(OrderedWorkers, StoppingEarlyJoinsEveryWorker)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(run.made, made);
     EXPECT_LE(made, 1 + 8 + 4);
+}
+
+// The second step: item i made as i * i on a producing thread becomes i * i + 1 on any
+// thread; producing stays on as many threads as asked.
+class PlusOne : public Workers::TFinisher {
+public:
+    PlusOne(std::atomic<int>& finished, int failAt) : finished_(finished), failAt_(failAt) {}
+    void Finish(int index, int& item) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(30 * (index % 7)));
+        ++finished_;
+        if (index == failAt_)
+            throw std::runtime_error("finishing " + std::to_string(index));
+        item += 1;
+    }
+
+private:
+    std::atomic<int>& finished_;
+    int failAt_;
+};
+
+class CountingSquares : public Squares {
+public:
+    CountingSquares(std::mutex& mutex, std::set<std::thread::id>& threads, int count, Counters& run)
+        : Squares(count, run.made, run.ahead, run.taken, -1)
+    {
+        const std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+    }
+};
+
+TEST(OrderedWorkers, TwoStepsComeInOrderWithFewerProducers)
+{
+    struct Case {
+        int workers;
+        int producers;
+    };
+    for (const Case c : {Case{1, 1}, Case{4, 1}, Case{5, 3}, Case{8, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.producers << " producing");
+        Counters run;
+        std::atomic<int> finished{0};
+        std::mutex mutex;
+        std::set<std::thread::id> producing;
+        const int count = 80;
+        {
+            Workers pool(
+                count, c.workers, c.producers, 2 * c.workers,
+                [&] { return std::make_unique<CountingSquares>(mutex, producing, count, run); },
+                [&] { return std::make_unique<PlusOne>(finished, -1); });
+            for (int i = 1; i <= count; ++i) {
+                ASSERT_EQ(pool.Take(), i * i + 1);
+                run.taken = i + 1;
+            }
+        }
+        EXPECT_EQ(run.made, count);
+        EXPECT_EQ(finished, count);
+        EXPECT_LE(run.ahead, 2 * c.workers);
+        EXPECT_LE(int(producing.size()), c.producers);
+    }
+}
+
+TEST(OrderedWorkers, AnErrorOfTheSecondStepComesOutAtItsItem)
+{
+    Counters run;
+    std::atomic<int> finished{0};
+    const int count = 40;
+    Workers pool(
+        count, 6, 2, 12, [&] { return std::make_unique<Squares>(count, run.made, run.ahead, run.taken, -1); },
+        [&] { return std::make_unique<PlusOne>(finished, 23); });
+    for (int i = 1; i < 23; ++i)
+        ASSERT_EQ(pool.Take(), i * i + 1);
+    try {
+        pool.Take();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "finishing 23");
+    }
 }
 
 // A packing error raised on a worker thread reaches the one taking the page as the
