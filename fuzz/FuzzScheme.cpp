@@ -64,16 +64,15 @@ bool FirstTime(uint64_t digest)
     }
 }
 
-// Every key of a scheme, in the order SaveToIni writes them: writing a scheme over a
-// copy of it only replaces values, so the bytes depend on nothing but the scheme, and
+// Every key of a scheme, in the order SaveToIni writes them: writing a scheme over it
+// only replaces values, so the bytes depend on nothing but the scheme written last, and
 // the lines whose value did not change cost nothing. Made once, in memory only.
 std::unique_ptr<TIniFile> schemeKeys;
 
 uint64_t SchemeDigest(const TBookScheme& scheme)
 {
-    TIniFile ini = *schemeKeys;
-    scheme.SaveToIni(ini);
-    const QByteArray hash = QCryptographicHash::hash(ini.Contents(), QCryptographicHash::Sha1);
+    scheme.SaveToIni(*schemeKeys);
+    const QByteArray hash = QCryptographicHash::hash(schemeKeys->Contents(), QCryptographicHash::Sha1);
     uint64_t digest = 0;
     std::memcpy(&digest, hash.constData(), sizeof digest);
     return digest;

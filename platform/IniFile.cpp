@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <iterator>
 #include <limits>
@@ -313,14 +314,17 @@ bool TIniFile::SectionHasKeys(QByteArrayView section) const
     return false;
 }
 
-void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, const QByteArray& value)
+void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
     if (value.contains('\n') || value.contains('\r'))
         throw EFileError(WriteErrorText(fileName_) + QStringLiteral(": the value of %1 holds a line break")
                              .arg(QString::fromLatin1(key)));
-    QByteArray stored = value;
-    if (!value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsEnclosedInQuotes(value)))
-        stored = '"' + value + '"';
+    QByteArray quoted;
+    QByteArrayView stored = value;
+    if (!value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsEnclosedInQuotes(value))) {
+        quoted = '"' + value.toByteArray() + '"';
+        stored = quoted;
+    }
 
     Section* target = FindSection(section);
     if (!target) {
@@ -354,12 +358,14 @@ void TIniFile::WriteString(QByteArrayView section, QByteArrayView key, const QBy
 
 void TIniFile::WriteInteger(QByteArrayView section, QByteArrayView key, int value)
 {
-    WriteString(section, key, QByteArray::number(value));
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    WriteString(section, key, QByteArrayView(digits, end - digits));
 }
 
 void TIniFile::WriteBool(QByteArrayView section, QByteArrayView key, bool value)
 {
-    WriteString(section, key, value ? "1" : "0");
+    WriteString(section, key, value ? QByteArrayView("1") : QByteArrayView("0"));
 }
 
 void TIniFile::EndLastLine()

@@ -42,7 +42,7 @@ public:
     // A value that would not read back as written (blanks at its ends, enclosing
     // quotes) is stored inside double quotes. A value with a line break is refused
     // with EFileError, before anything changes.
-    void WriteString(QByteArrayView section, QByteArrayView key, const QByteArray& value);
+    void WriteString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     void WriteInteger(QByteArrayView section, QByteArrayView key, int value);
     void WriteBool(QByteArrayView section, QByteArrayView key, bool value);
 

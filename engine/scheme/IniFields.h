@@ -46,29 +46,31 @@ void ReadIniFields(const TIniFile& ini, const char* section, std::span<const TIn
     }
 }
 
-// Writes every field of the table in table order. All values are converted first,
-// so a text without a Windows-1251 form fails before the file is touched.
+// Writes every field of the table in table order. Texts are converted first, so a text
+// without a Windows-1251 form fails before the file is touched.
 template <class T>
 void WriteIniFields(TIniFile& ini, const char* section, std::span<const TIniField<T>> fields, const T& source)
 {
-    std::vector<QByteArray> values;
-    values.reserve(fields.size());
+    std::vector<QByteArray> texts;
     for (const TIniField<T>& f : fields) {
-        values.push_back(std::visit(
-            [&](auto member) -> QByteArray {
+        if (const auto* text = std::get_if<QString T::*>(&f.field))
+            texts.push_back(UniToWin1251(source.**text));
+    }
+    auto text = texts.cbegin();
+    for (const TIniField<T>& f : fields) {
+        std::visit(
+            [&](auto member) {
                 using Value = std::remove_cvref_t<decltype(source.*member)>;
                 const Value& value = source.*member;
                 if constexpr (std::is_same_v<Value, bool>)
-                    return value ? "1" : "0";
+                    ini.WriteBool(section, f.key, value);
                 else if constexpr (std::is_same_v<Value, uint8_t> || std::is_same_v<Value, int>)
-                    return QByteArray::number(int(value));
+                    ini.WriteInteger(section, f.key, int(value));
                 else if constexpr (std::is_same_v<Value, QByteArray>)
-                    return value;
+                    ini.WriteString(section, f.key, value);
                 else
-                    return UniToWin1251(value);
+                    ini.WriteString(section, f.key, *text++);
             },
-            f.field));
+            f.field);
     }
-    for (size_t i = 0; i < fields.size(); ++i)
-        ini.WriteString(section, fields[i].key, values[i]);
 }
