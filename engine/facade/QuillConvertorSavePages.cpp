@@ -164,12 +164,12 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
         }
         return;
     }
-    // Drawing is the smaller part of a page's work but the one with costly state (each
-    // drawing thread loads its own fonts): half the threads draw, all compress. Two
-    // pages a worker in flight keep every thread busy while the writer waits for the
-    // next page in order.
+    // Drawing is the smaller part of a page's work (under a third even at 1 bit, where
+    // compressing costs least) but the one with costly state: each drawing thread loads
+    // its own fonts. So a third of the threads draw, and all compress. Two pages a
+    // worker in flight keep every thread busy while the writer waits for the next page.
     TPageWorkers pages(
-        PageCount, workers, (workers + 1) / 2, 2 * workers,
+        PageCount, workers, (workers + 2) / 3, 2 * workers,
         [&] { return std::make_unique<TWorkerDrawer>(*this, book, bits, rotate, left, width, height); },
         [] { return std::make_unique<TWorkerCompressor>(); });
     for (int i = 1; i <= PageCount; ++i) {
