@@ -45,7 +45,7 @@ struct TLzssEncoder::State {
     uint32_t matchPosition = 0;
     uint32_t matchLength = 0;
     uint32_t lastMatchLength = 0;
-    uint32_t depth = 0;
+    uint32_t depth = 0; // level of the node inserted last (at most that, in a run)
     uint32_t fullMatch = NIL; // the node the last insertion replaced, or NIL
     uint8_t group[kGroupSize] = {};
     const TLZSSReadProc* readProc = nullptr;
@@ -169,9 +169,15 @@ bool ContinueFullMatch(State& g, Dictionary& d, uint32_t r)
     const uint32_t c = (last + 1) & (N - 1);
     if (d.parent[c] == NIL || d.ring[r + F - 1] != d.ring[c + F - 1])
         return false;
-    uint32_t depth = 0;
-    for (uint32_t x = c; !IsRootSlot(x); x = d.parent[x])
-        ++depth;
+    // In a run of one byte value c is the node inserted last, at level g.depth; the
+    // deletion since then can only have lifted it. Only a level that may reach the
+    // splaying depth is counted.
+    uint32_t depth = g.depth;
+    if (c != ((r - 1) & (N - 1)) || depth >= kSplayDepth) {
+        depth = 0;
+        for (uint32_t x = c; !IsRootSlot(x); x = d.parent[x])
+            ++depth;
+    }
     ReplaceNode(d, c, r);
     g.fullMatch = c;
     g.matchPosition = c;
@@ -180,13 +186,56 @@ bool ContinueFullMatch(State& g, Dictionary& d, uint32_t r)
     return true;
 }
 
+// One step of a walk below p, whose bytes 1 to 16 are other1/other2 (LoadOrdered) and
+// whose children are left and right: picks the side the key (key1/key2) goes to, and
+// leaves that child in left, its bytes 1 to 16 as read from the ring (not yet ordered)
+// in other1/other2 and its children in nextLeft/nextRight. Both children's bytes and
+// links are read while the key is compared, so the next step finds its loads done; the
+// side is as good as random, so it is picked with conditional moves, never a branch. A
+// NIL child reads the unused slot of NIL and ring bytes inside the ring's mirror.
+inline void Descend(const Dictionary& d, uint64_t key1, uint64_t key2, uint64_t& other1, uint64_t& other2,
+                    uint32_t& left, uint32_t right, uint32_t& nextLeft, uint32_t& nextRight)
+{
+    using Word = uint64_t __attribute__((may_alias, aligned(1)));
+    const auto word = [&d](uint32_t node, uint32_t offset) -> const Word& {
+        return *reinterpret_cast<const Word*>(d.ring + node + offset);
+    };
+    asm("cmp %[key2], %[other2]\n\t"
+        "sbb %[key1], %[other1]\n\t" // carry: the key is greater
+        "mov %[left1], %[other1]\n\t"
+        "mov %[left2], %[other2]\n\t"
+        "movzwl %[leftLeft], %k[nextLeft]\n\t"
+        "movzwl %[leftRight], %k[nextRight]\n\t"
+        "cmovc %[right1], %[other1]\n\t"
+        "cmovc %[right2], %[other2]\n\t"
+        "cmovc %[rightLeft], %w[nextLeft]\n\t"
+        "cmovc %[rightRight], %w[nextRight]\n\t"
+        "cmovc %k[right], %k[left]"
+        : [other1] "+r"(other1), [other2] "+r"(other2), [left] "+r"(left), [nextLeft] "=&r"(nextLeft),
+          [nextRight] "=&r"(nextRight)
+        : [key1] "r"(key1), [key2] "r"(key2), [right] "r"(right), [left1] "m"(word(left, 1)),
+          [left2] "m"(word(left, 9)), [right1] "m"(word(right, 1)), [right2] "m"(word(right, 9)),
+          [leftLeft] "m"(d.child[left][kLeft]), [leftRight] "m"(d.child[left][kRight]),
+          [rightLeft] "m"(d.child[right][kLeft]), [rightRight] "m"(d.child[right][kRight])
+        : "cc");
+}
+
+inline uint64_t Ordered(uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
 // Inserts ring position r into its tree and leaves the longest match in
 // matchPosition/matchLength; the first of equally long candidates wins.
 void InsertNode(State& g, Dictionary& d, uint32_t r)
 {
     if (ContinueFullMatch(g, d, r)) {
-        if (g.depth >= kSplayDepth)
+        if (g.depth >= kSplayDepth) {
             Splay(d, r);
+            g.depth = 1;
+        }
         return;
     }
     const uint8_t* const ring = d.ring;
@@ -194,62 +243,81 @@ void InsertNode(State& g, Dictionary& d, uint32_t r)
     // same for every node of the tree, byte 17 rarely decides).
     const uint64_t key1 = LoadOrdered(ring + r + 1);
     const uint64_t key2 = LoadOrdered(ring + r + 9);
-    uint32_t p = N + 1 + ring[r];
-    int side = kRight;
-    uint32_t next = d.child[p][kRight];
     d.child[r][kLeft] = d.child[r][kRight] = Link(NIL);
+    const uint32_t root = N + 1 + ring[r];
+    uint32_t p = d.child[root][kRight];
+    if (p == NIL) {
+        Attach(d, root, kRight, r);
+        g.matchLength = 0;
+        g.depth = 1;
+        return;
+    }
     uint32_t matchLength = 0;
-    uint32_t matchPosition = g.matchPosition;
-    uint32_t depth = 0;
-    // Each step reads p's bytes and both its children at once and picks the next node
-    // without a branch: the side is as good as random, and a mispredicted branch would
-    // cost more than the step.
+    uint32_t matchPosition = p;
+    uint32_t depth = 1;
+    uint64_t other1 = LoadOrdered(ring + p + 1);
+    uint64_t other2 = LoadOrdered(ring + p + 9);
+    uint32_t left = d.child[p][kLeft];
+    uint32_t right = d.child[p][kRight];
     for (;;) {
         ++depth;
-        if (next == NIL) {
-            Attach(d, p, side, r);
-            break;
-        }
-        p = next;
-        const uint32_t leftChild = d.child[p][kLeft];
-        const uint32_t rightChild = d.child[p][kRight];
-        const uint64_t other1 = LoadOrdered(ring + p + 1);
-        const uint64_t other2 = LoadOrdered(ring + p + 9);
         const uint64_t x1 = key1 ^ other1;
         const uint64_t x2 = key2 ^ other2;
         if ((x1 | x2) == 0) [[unlikely]] { // bytes 1 to 16 equal: byte 17 decides
             const uint8_t k = ring[r + F - 1];
             const uint8_t o = ring[p + F - 1];
-            const uint32_t i = k == o ? F : F - 1;
-            if (i > matchLength) {
-                matchPosition = p;
-                matchLength = i;
-            }
-            if (i == F) {
+            if (k == o) {
+                if (F > matchLength)
+                    matchPosition = p;
+                matchLength = F;
                 ReplaceNode(d, p, r);
                 g.fullMatch = p;
+                --depth; // p's level, not one below it
                 break;
             }
-            side = k > o ? kRight : kLeft;
-            next = k > o ? rightChild : leftChild;
+            if (F - 1 > matchLength) {
+                matchPosition = p;
+                matchLength = F - 1;
+            }
+            const uint32_t next = k > o ? right : left;
+            if (next == NIL) {
+                Attach(d, p, k > o ? kRight : kLeft, r);
+                break;
+            }
+            p = next;
+            other1 = LoadOrdered(ring + p + 1);
+            other2 = LoadOrdered(ring + p + 9);
+            left = d.child[p][kLeft];
+            right = d.child[p][kRight];
             continue;
         }
-        const bool greater = Greater(key1, key2, other1, other2);
-        side = greater ? kRight : kLeft;
-        next = greater ? rightChild : leftChild;
-        // The match length i: the offset of the first difference, in the first word that
-        // has one (x | 1 counts the same whole bytes as x when x is not 0).
+        // The match length i: the offset of the first difference, in the first word
+        // that has one (x | 1 counts the same whole bytes as x when x is not 0).
         const uint64_t differing = x1 != 0 ? x1 : x2;
         const uint32_t i = (x1 != 0 ? 1 : 9) + (uint32_t(std::countl_zero(differing | 1)) >> 3);
         const bool longer = i > matchLength;
         matchPosition = longer ? p : matchPosition;
         matchLength = longer ? i : matchLength;
+        uint32_t nextLeft, nextRight;
+        Descend(d, key1, key2, other1, other2, left, right, nextLeft, nextRight);
+        if (left == NIL) {
+            const bool greater = Greater(key1, key2, LoadOrdered(ring + p + 1), LoadOrdered(ring + p + 9));
+            Attach(d, p, greater ? kRight : kLeft, r);
+            break;
+        }
+        p = left;
+        other1 = Ordered(other1);
+        other2 = Ordered(other2);
+        left = nextLeft;
+        right = nextRight;
     }
     g.matchLength = matchLength;
     g.matchPosition = matchPosition;
     g.depth = depth;
-    if (depth >= kSplayDepth)
+    if (depth >= kSplayDepth) {
         Splay(d, r);
+        g.depth = 1;
+    }
 }
 
 void DeleteNode(Dictionary& d, uint32_t p)
