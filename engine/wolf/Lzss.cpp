@@ -417,6 +417,20 @@ void EncodeAll(State& g)
                 mask = 1;
             }
             g.lastMatchLength = g.matchLength;
+            // In a run of one byte value r replaced the node before it, and each byte
+            // that goes on with the run would let the next position replace r's in the
+            // same way: the node keeps its place and only its name moves on. It is
+            // renamed once, when the run or the code ends. The deletions in between
+            // take positions 18 ahead, never one of the names it passes through, and
+            // can only lift it, so it stays above the splaying depth.
+            bool run = g.fullMatch == ((r - 1) & (N - 1)) && g.depth < kSplayDepth;
+            const uint32_t runNode = r;
+            const uint8_t runByte = ring[r + F - 1];
+            const auto rename = [&g, &d, runNode](uint32_t to) {
+                ReplaceNode(d, runNode, to);
+                g.fullMatch = g.matchPosition = (to - 1) & (N - 1);
+                g.matchLength = F;
+            };
             uint32_t i = 0;
             for (; i < g.lastMatchLength && GetByte(g, c); ++i) {
                 DeleteNode(d, s);
@@ -425,8 +439,18 @@ void EncodeAll(State& g)
                     ring[s + N] = c;
                 s = (s + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
+                if (run) {
+                    if (c == runByte)
+                        continue;
+                    run = false;
+                    const uint32_t last = (r - 1) & (N - 1);
+                    if (last != runNode)
+                        rename(last);
+                }
                 InsertNode(g, d, r);
             }
+            if (run && r != runNode)
+                rename(r);
             while (i < g.lastMatchLength) {
                 ++i;
                 DeleteNode(d, s);
