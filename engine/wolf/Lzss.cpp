@@ -45,7 +45,9 @@ struct TLzssEncoder::State {
     uint32_t matchPosition = 0;
     uint32_t matchLength = 0;
     uint32_t lastMatchLength = 0;
-    uint32_t depth = 0; // level of the node inserted last (at most that, in a run)
+    // The level of the node inserted last (at most that, in a run), which is below
+    // kSplayDepth: a deeper node is splayed to the top, level 1.
+    uint32_t depth = 0;
     uint32_t fullMatch = NIL; // the node the last insertion replaced, or NIL
     uint8_t group[kGroupSize] = {};
     const TLZSSReadProc* readProc = nullptr;
@@ -170,10 +172,9 @@ bool ContinueFullMatch(State& g, Dictionary& d, uint32_t r)
     if (d.parent[c] == NIL || d.ring[r + F - 1] != d.ring[c + F - 1])
         return false;
     // In a run of one byte value c is the node inserted last, at level g.depth; the
-    // deletion since then can only have lifted it. Only a level that may reach the
-    // splaying depth is counted.
+    // deletion since then can only have lifted it. Other nodes' levels are counted.
     uint32_t depth = g.depth;
-    if (c != ((r - 1) & (N - 1)) || depth >= kSplayDepth) {
+    if (c != ((r - 1) & (N - 1))) {
         depth = 0;
         for (uint32_t x = c; !IsRootSlot(x); x = d.parent[x])
             ++depth;
@@ -422,8 +423,8 @@ void EncodeAll(State& g)
             // same way: the node keeps its place and only its name moves on. It is
             // renamed once, when the run or the code ends. The deletions in between
             // take positions 18 ahead, never one of the names it passes through, and
-            // can only lift it, so it stays above the splaying depth.
-            bool run = g.fullMatch == ((r - 1) & (N - 1)) && g.depth < kSplayDepth;
+            // can only lift it, so it stays above the splaying depth as it was.
+            bool run = g.fullMatch == ((r - 1) & (N - 1));
             const uint32_t runNode = r;
             const uint8_t runByte = ring[r + F - 1];
             const auto rename = [&g, &d, runNode](uint32_t to) {

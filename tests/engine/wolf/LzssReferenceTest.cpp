@@ -290,6 +290,27 @@ QByteArray DeepKeysWithARepeat(uint32_t count)
     return bytes;
 }
 
+// Runs of one byte value of every length from 1 to 40 and some far longer than the
+// ring, ending at every point of a code, between keys that keep the trees deep, so
+// that runs start on deep nodes and near splays.
+QByteArray RunsAmongDeepKeys(uint32_t count, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    const QByteArray keys = DeepKeysWithARepeat(count);
+    const char values[] = {'\xFF', '\0', 'A', 'B', '\x01'};
+    QByteArray bytes;
+    int length = 1;
+    for (qsizetype at = 0; at < keys.size(); at += 4 * qsizetype(rng.bounded(1, 60))) {
+        bytes += keys.mid(at, 4 * qsizetype(rng.bounded(1, 60)));
+        const int runLength = rng.bounded(30) == 0 ? int(rng.bounded(100, 5000)) : length;
+        length = length % 40 + 1;
+        bytes += QByteArray(runLength, values[rng.bounded(int(sizeof values))]);
+        if (rng.bounded(2) == 0)
+            bytes += char(rng.bounded(256));
+    }
+    return bytes;
+}
+
 // Short periods: strings repeat at many distances, so equal matches compete.
 QByteArray Periodic(qsizetype size, quint32 seed)
 {
@@ -321,6 +342,7 @@ TEST(LzssReference, StreamsEqualAPlainTranscription)
         {"periodic", Periodic(80000, 6)},
         {"deep full matches", DeepKeysWithARepeat(6000)},
         {"one run", QByteArray(20000, '\x55')},
+        {"runs among deep keys", RunsAmongDeepKeys(8000, 8)},
         {"a run then other bytes", QByteArray(5000, '\0') + Random(40, 7, 2) + QByteArray(30, '\0')},
         {"shorter than a match", QByteArray("abcabcabcabcabcab")},
     };
