@@ -323,26 +323,29 @@ void InsertNode(State& g, Dictionary& d, uint32_t r)
 
 void DeleteNode(Dictionary& d, uint32_t p)
 {
-    if (d.parent[p] == NIL)
+    const uint32_t up = d.parent[p];
+    if (up == NIL)
         return;
+    const uint32_t left = d.child[p][kLeft];
+    const uint32_t right = d.child[p][kRight];
     uint32_t q;
-    if (d.child[p][kRight] == NIL) {
-        q = d.child[p][kLeft];
-    } else if (d.child[p][kLeft] == NIL) {
-        q = d.child[p][kRight];
-    } else {
-        q = d.child[p][kLeft];
-        if (d.child[q][kRight] != NIL) {
+    if (left == NIL || right == NIL) {
+        q = right == NIL ? left : right;
+    } else { // p's predecessor, the rightmost node of its left subtree, takes its place
+        q = left;
+        uint32_t next = d.child[q][kRight];
+        if (next != NIL) {
             do {
-                q = d.child[q][kRight];
-            } while (d.child[q][kRight] != NIL);
+                q = next;
+                next = d.child[q][kRight];
+            } while (next != NIL);
             Attach(d, d.parent[q], kRight, d.child[q][kLeft]);
-            Attach(d, q, kLeft, d.child[p][kLeft]);
+            Attach(d, q, kLeft, left);
         }
-        Attach(d, q, kRight, d.child[p][kRight]);
+        Attach(d, q, kRight, right);
     }
-    d.parent[q] = d.parent[p];
-    LinkFromParent(d, p) = Link(q);
+    d.parent[q] = Link(up);
+    d.child[up][d.child[up][kRight] == p ? kRight : kLeft] = Link(q);
     d.parent[p] = Link(NIL);
 }
 
