@@ -427,34 +427,48 @@ void EncodeAll(State& g)
             // renamed once, when the run or the code ends. The deletions in between
             // take positions 18 ahead, never one of the names it passes through, and
             // can only lift it, so it stays above the splaying depth as it was.
-            bool run = g.fullMatch == ((r - 1) & (N - 1));
-            const uint32_t runNode = r;
-            const uint8_t runByte = ring[r + F - 1];
-            const auto rename = [&g, &d, runNode](uint32_t to) {
-                ReplaceNode(d, runNode, to);
-                g.fullMatch = g.matchPosition = (to - 1) & (N - 1);
-                g.matchLength = F;
-            };
+            const uint32_t last = g.lastMatchLength;
             uint32_t i = 0;
-            for (; i < g.lastMatchLength && GetByte(g, c); ++i) {
+            bool ended = false;
+            if (g.fullMatch == ((r - 1) & (N - 1))) {
+                const uint32_t runNode = r;
+                const uint8_t runByte = ring[r + F - 1];
+                while (i < last) {
+                    if (g.inputPos >= g.inputCount && !FillInput(g)) {
+                        ended = true;
+                        break;
+                    }
+                    const uint8_t* const in = g.input.get() + g.inputPos;
+                    const uint32_t n = std::min(last - i, g.inputCount - g.inputPos);
+                    uint32_t k = 0;
+                    for (; k < n && in[k] == runByte; ++k) {
+                        DeleteNode(d, s);
+                        ring[s] = runByte;
+                        if (s < F - 1)
+                            ring[s + N] = runByte;
+                        s = (s + 1) & (N - 1);
+                    }
+                    g.inputPos += k;
+                    i += k;
+                    r = (r + k) & (N - 1);
+                    if (k < n)
+                        break; // a byte that ends the run
+                }
+                if (r != runNode) {
+                    ReplaceNode(d, runNode, r);
+                    g.fullMatch = g.matchPosition = (r - 1) & (N - 1);
+                    g.matchLength = F;
+                }
+            }
+            for (; !ended && i < last && GetByte(g, c); ++i) {
                 DeleteNode(d, s);
                 ring[s] = c;
                 if (s < F - 1)
                     ring[s + N] = c;
                 s = (s + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
-                if (run) {
-                    if (c == runByte)
-                        continue;
-                    run = false;
-                    const uint32_t last = (r - 1) & (N - 1);
-                    if (last != runNode)
-                        rename(last);
-                }
                 InsertNode(g, d, r);
             }
-            if (run && r != runNode)
-                rename(r);
             while (i < g.lastMatchLength) {
                 ++i;
                 DeleteNode(d, s);
