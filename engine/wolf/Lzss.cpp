@@ -197,6 +197,7 @@ bool ContinueFullMatch(State& g, Dictionary& d, uint32_t r)
 inline void Descend(const Dictionary& d, uint64_t key1, uint64_t key2, uint64_t& other1, uint64_t& other2,
                     uint32_t& left, uint32_t right, uint32_t& nextLeft, uint32_t& nextRight)
 {
+#if defined(__GNUC__) && defined(__x86_64__)
     using Word = uint64_t __attribute__((may_alias, aligned(1)));
     const auto word = [&d](uint32_t node, uint32_t offset) -> const Word& {
         return *reinterpret_cast<const Word*>(d.ring + node + offset);
@@ -219,6 +220,14 @@ inline void Descend(const Dictionary& d, uint64_t key1, uint64_t key2, uint64_t&
           [leftLeft] "m"(d.child[left][kLeft]), [leftRight] "m"(d.child[left][kRight]),
           [rightLeft] "m"(d.child[right][kLeft]), [rightRight] "m"(d.child[right][kRight])
         : "cc");
+#else
+    const uint32_t next = Greater(key1, key2, other1, other2) ? right : left;
+    std::memcpy(&other1, d.ring + next + 1, sizeof other1);
+    std::memcpy(&other2, d.ring + next + 9, sizeof other2);
+    nextLeft = d.child[next][kLeft];
+    nextRight = d.child[next][kRight];
+    left = next;
+#endif
 }
 
 inline uint64_t Ordered(uint64_t v)
