@@ -392,6 +392,11 @@ inline bool GetByte(State& g, uint8_t& c)
 
 void PutGroup(State& g, uint32_t length)
 {
+    if (g.outputCount + length < uint32_t(kLZSSBufferSize)) { // no block fills up
+        std::memcpy(g.output.get() + g.outputCount, g.group, length);
+        g.outputCount += length;
+        return;
+    }
     for (uint32_t i = 0; i < length; ++i)
         PutByte(g, g.group[i]);
 }
