@@ -330,28 +330,39 @@ void InsertNode(State& g, Dictionary& d, uint32_t r)
     }
 }
 
+// c ? a : b without a branch, for choices that follow no pattern.
+inline uint32_t Pick(bool c, uint32_t a, uint32_t b)
+{
+    return b ^ ((a ^ b) & (0 - uint32_t(c)));
+}
+
 void DeleteNode(Dictionary& d, uint32_t p)
 {
     const uint32_t up = d.parent[p];
     if (up == NIL)
         return;
+    // Which of the four ways p goes is as good as random; only the one that looks for
+    // p's predecessor takes a branch. NIL is the one index with its bit set.
+    static_assert(NIL == N && (N & (N - 1)) == 0);
     const uint32_t left = d.child[p][kLeft];
     const uint32_t right = d.child[p][kRight];
+    const uint32_t leftRight = d.child[left][kRight]; // NIL's unused slot when left is NIL
     uint32_t q;
-    if (left == NIL || right == NIL) {
-        q = right == NIL ? left : right;
-    } else { // p's predecessor, the rightmost node of its left subtree, takes its place
-        q = left;
-        uint32_t next = d.child[q][kRight];
-        if (next != NIL) {
-            do {
-                q = next;
-                next = d.child[q][kRight];
-            } while (next != NIL);
-            Attach(d, d.parent[q], kRight, d.child[q][kLeft]);
-            Attach(d, q, kLeft, left);
-        }
+    if (((left | right | leftRight) & NIL) == 0) {
+        // p's predecessor, the rightmost node below its left child, takes its place.
+        q = leftRight;
+        for (uint32_t next = d.child[q][kRight]; next != NIL; next = d.child[q][kRight])
+            q = next;
+        Attach(d, d.parent[q], kRight, d.child[q][kLeft]);
+        Attach(d, q, kLeft, left);
         Attach(d, q, kRight, right);
+    } else {
+        // p's only child takes its place, or its left child, which has no right child,
+        // and takes p's right subtree. The writes of the other cases put back what is
+        // there or land in NIL's unused slots.
+        q = Pick(left == NIL, right, left);
+        d.child[left][kRight] = Link(Pick(((left | right) & NIL) == 0, right, leftRight));
+        d.parent[right] = Link(q);
     }
     d.parent[q] = Link(up);
     d.child[up][d.child[up][kRight] == p ? kRight : kLeft] = Link(q);
