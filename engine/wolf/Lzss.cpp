@@ -350,8 +350,14 @@ void DeleteNode(Dictionary& d, uint32_t p)
     uint32_t q;
     if (((left | right | leftRight) & NIL) == 0) {
         // p's predecessor, the rightmost node below its left child, takes its place.
+        // The first two steps down are taken without a branch: a step from the
+        // rightmost node stays there and reads NIL again.
         q = leftRight;
-        for (uint32_t next = d.child[q][kRight]; next != NIL; next = d.child[q][kRight])
+        uint32_t next = d.child[q][kRight];
+        q = Pick(next != NIL, next, q);
+        next = d.child[q][kRight];
+        q = Pick(next != NIL, next, q);
+        for (next = d.child[q][kRight]; next != NIL; next = d.child[q][kRight])
             q = next;
         Attach(d, d.parent[q], kRight, d.child[q][kLeft]);
         Attach(d, q, kLeft, left);
