@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -198,28 +199,30 @@ inline void Descend(const Dictionary& d, uint64_t key1, uint64_t key2, uint64_t&
                     uint32_t& left, uint32_t right, uint32_t& nextLeft, uint32_t& nextRight)
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    using Word = uint64_t __attribute__((may_alias, aligned(1)));
-    const auto word = [&d](uint32_t node, uint32_t offset) -> const Word& {
-        return *reinterpret_cast<const Word*>(d.ring + node + offset);
-    };
+    // Addressed from one base register, so that unoptimised builds find registers too;
+    // the whole dictionary is named as read.
+    uint64_t l = left;
+    const uint64_t rt = right;
+    uint64_t nl, nr;
     asm("cmp %[key2], %[other2]\n\t"
         "sbb %[key1], %[other1]\n\t" // carry: the key is greater
-        "mov %[left1], %[other1]\n\t"
-        "mov %[left2], %[other2]\n\t"
-        "movzwl %[leftLeft], %k[nextLeft]\n\t"
-        "movzwl %[leftRight], %k[nextRight]\n\t"
-        "cmovc %[right1], %[other1]\n\t"
-        "cmovc %[right2], %[other2]\n\t"
-        "cmovc %[rightLeft], %w[nextLeft]\n\t"
-        "cmovc %[rightRight], %w[nextRight]\n\t"
-        "cmovc %k[right], %k[left]"
-        : [other1] "+r"(other1), [other2] "+r"(other2), [left] "+r"(left), [nextLeft] "=&r"(nextLeft),
-          [nextRight] "=&r"(nextRight)
-        : [key1] "r"(key1), [key2] "r"(key2), [right] "r"(right), [left1] "m"(word(left, 1)),
-          [left2] "m"(word(left, 9)), [right1] "m"(word(right, 1)), [right2] "m"(word(right, 9)),
-          [leftLeft] "m"(d.child[left][kLeft]), [leftRight] "m"(d.child[left][kRight]),
-          [rightLeft] "m"(d.child[right][kLeft]), [rightRight] "m"(d.child[right][kRight])
+        "mov 1(%[base],%[left]), %[other1]\n\t"
+        "mov 9(%[base],%[left]), %[other2]\n\t"
+        "movzwl %c[childLeft](%[base],%[left],4), %k[nextLeft]\n\t"
+        "movzwl %c[childRight](%[base],%[left],4), %k[nextRight]\n\t"
+        "cmovc 1(%[base],%[right]), %[other1]\n\t"
+        "cmovc 9(%[base],%[right]), %[other2]\n\t"
+        "cmovc %c[childLeft](%[base],%[right],4), %w[nextLeft]\n\t"
+        "cmovc %c[childRight](%[base],%[right],4), %w[nextRight]\n\t"
+        "cmovc %[right], %[left]"
+        : [other1] "+r"(other1), [other2] "+r"(other2), [left] "+r"(l), [nextLeft] "=&r"(nl), [nextRight] "=&r"(nr)
+        : [base] "r"(&d), [key1] "r"(key1), [key2] "r"(key2), [right] "r"(rt),
+          [childLeft] "i"(offsetof(Dictionary, child)), [childRight] "i"(offsetof(Dictionary, child) + sizeof(Link)),
+          "m"(d)
         : "cc");
+    left = uint32_t(l);
+    nextLeft = uint32_t(nl);
+    nextRight = uint32_t(nr);
 #else
     const uint32_t next = Greater(key1, key2, other1, other2) ? right : left;
     std::memcpy(&other1, d.ring + next + 1, sizeof other1);
