@@ -25,9 +25,10 @@ constexpr int kRight = 1;
 
 struct Dictionary {
     uint8_t ring[N + F - 1]; // 0..4095, then a mirror of 0..16
-    // child[p][kLeft] and child[p][kRight], side by side: a walk reads both with the
-    // load of p's bytes and picks one once p is compared. N + 1 + c: root slot of the
-    // tree of first byte c, whose top node is its right child.
+    // child[p][kLeft] and child[p][kRight], side by side. N + 1 + c: root slot of the
+    // tree of first byte c, whose top node is its right child. child[NIL] belongs to
+    // no node: walks read it ahead for a NIL child, deletions write into it instead of
+    // branching, and what it holds is never used.
     alignas(4) Link child[N + 257][2];
     Link parent[N + 1]; // parent[NIL] takes writes for empty subtrees
 };

@@ -1,7 +1,7 @@
 // The encoder against a plain transcription of the algorithm: one tree per first byte,
 // byte-by-byte comparisons, splaying from level 30, the same tie-break. The real encoder
-// walks its trees with word compares and skips walks it can predict; its stream must
-// stay the same byte for byte.
+// walks its trees with word compares, skips walks it can predict and renames the node of
+// a run once per code; its stream must stay the same byte for byte.
 #include "engine/wolf/Lzss.h"
 
 #include <gtest/gtest.h>
