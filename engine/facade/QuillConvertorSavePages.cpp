@@ -164,10 +164,11 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
         }
         return;
     }
-    // Drawing is the smaller part of a page's work (under a third even at 1 bit, where
-    // compressing costs least) but the one with costly state: each drawing thread loads
-    // its own fonts. So a third of the threads draw, and all compress. Two pages a
-    // worker in flight keep every thread busy while the writer waits for the next page.
+    // Drawing is the smaller part of a page's work (a quarter at 2 bits, about a third
+    // at 1 bit, where compressing costs least) but the one with costly state: each
+    // drawing thread loads its own fonts. So a third of the threads draw, and all
+    // compress. Two pages a worker in flight keep every thread busy while the writer
+    // waits for the next page in order.
     TPageWorkers pages(
         PageCount, workers, (workers + 2) / 3, 2 * workers,
         [&] { return std::make_unique<TWorkerDrawer>(*this, book, bits, rotate, left, width, height); },
