@@ -49,7 +49,7 @@ bool IsEnclosedInQuotes(QByteArrayView value)
 }
 
 // A section line "[name]" gives the trimmed name; other lines give false.
-bool ParseSectionLine(QByteArrayView line, QByteArray& name)
+bool ParseSectionLine(QByteArrayView line, QByteArrayView& name)
 {
     const QByteArrayView text = Trimmed(line);
     if (!text.startsWith('['))
@@ -57,7 +57,7 @@ bool ParseSectionLine(QByteArrayView line, QByteArray& name)
     const qsizetype close = text.indexOf(']');
     if (close < 0)
         return false;
-    name = Trimmed(text.sliced(1, close - 1)).toByteArray();
+    name = Trimmed(text.sliced(1, close - 1));
     return true;
 }
 
@@ -206,9 +206,9 @@ void TIniFile::Parse(QByteArray file)
         Line line(QByteArray::fromRawData(data.constData() + pos, textEnd - pos),
                   eol == kLf ? kLf : eol == kCrLf ? kCrLf : eol.toByteArray());
         pos = end;
-        QByteArray name;
+        QByteArrayView name;
         if (ParseSectionLine(line.text, name))
-            starts.emplace_back(std::move(name), lines.size());
+            starts.emplace_back(QByteArray::fromRawData(name.data(), name.size()), lines.size());
         lines.push_back(std::move(line));
     }
     sections_.reserve(starts.size() + 1);
