@@ -4,16 +4,21 @@
 #include "FuzzSupport.h"
 
 #include "engine/facade/QuillConvertor.h"
+#include "engine/facade/SaveWorkers.h"
 #include "platform/Errors.h"
 
 #include <QFile>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzInit(argc, argv);
+    // Two save workers take the threaded path (one draws, both compress) without a
+    // thread and fonts per core for every small book; a run may ask for more.
+    setenv(kSaveWorkersVariable, "2", 0);
     // One book through the pipeline first fills Qt's font caches, so that the leak
     // check does not rerun every input that only warms them further.
     TQuillConvertor convertor;
