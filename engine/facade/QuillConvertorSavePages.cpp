@@ -138,12 +138,14 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
         TLzssEncoder& encoder_;
     };
 
-    class TWorkerCompressor : public TPageCompressor {
+    // A compressor with an encoder of its own, for a worker thread.
+    class TWorkerCompressor : public TPageWorkers::TFinisher {
     public:
-        TWorkerCompressor() : TPageCompressor(encoder_) {}
+        void Finish(int pageNo, TPackedPage& page) override { compressor_.Finish(pageNo, page); }
 
     private:
         TLzssEncoder encoder_;
+        TPageCompressor compressor_{encoder_};
     };
 
     TLastPageShown shown(*this, rotate);
