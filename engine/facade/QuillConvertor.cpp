@@ -197,8 +197,13 @@ void TQuillConvertor::Clear()
 void TQuillConvertor::ClearPages()
 {
     RefuseFromHandler();
-    ReportHelper.ClearPages();
+    DropPages();
     ReportHelper.RichView().Clear();
+}
+
+void TQuillConvertor::DropPages()
+{
+    ReportHelper.ClearPages();
     PageCount = 0;
     PageBitmap.Clear();
     surface_ = QImage();

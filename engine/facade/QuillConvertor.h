@@ -74,7 +74,10 @@ public:
     // Does nothing when no book is loaded. Otherwise drops the pages, turns the book
     // into the document ("Converting..."), formats the pages ("Format pages...") and
     // prepares the cover. A page setup that leaves no room for the body, or a page
-    // of more than 4096 x 4096 pixels, is refused before the book is converted.
+    // of more than 4096 x 4096 pixels, is refused before the book is converted. Any
+    // failure (a cancel, a cover that cannot be decoded, text outside Windows-1251,
+    // memory) leaves no pages, heights or cover, as before a conversion; the
+    // document stays as far as it got.
     void Convert();
     // Paginates the document: page n gets the height the page leaves once its header
     // and footer are taken off. Fills HeadFootHeights and PageCount.
@@ -131,6 +134,8 @@ private:
     // Raises EEngineBusy while a progress handler runs: what it would drop, the
     // reporting operation still uses.
     void RefuseFromHandler() const;
+    // ClearPages without the document.
+    void DropPages();
     void ConvertBook(const TNominalHeights& nominal);
     void ConvertProgress(int32_t sectionsDone);
     // The page's header or footer; book gives the authors and title.

@@ -37,10 +37,17 @@ try {
     if (!IsBookLoaded())
         return;
     ClearPages();
-    // Checked before the long conversion, not only at formatting.
-    ConvertBook(CheckPageSetup());
-    FormatPages();
-    PrepareCover();
+    try {
+        // Checked before the long conversion, not only at formatting.
+        ConvertBook(CheckPageSetup());
+        FormatPages();
+        PrepareCover();
+    } catch (...) {
+        // Pages formatted before the failure lack their cover (or their end): saved,
+        // they would make a Wolf file that is silently incomplete.
+        DropPages();
+        throw;
+    }
 } catch (...) {
     RethrowMemoryFailure(QStringLiteral("convert the book"));
 }

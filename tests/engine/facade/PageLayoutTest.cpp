@@ -262,7 +262,8 @@ TEST_F(PageLayout, FormattingReportsAndCancels)
     };
     EXPECT_THROW(c.FormatPages(), EUserBreak);
     EXPECT_EQ(percents, (std::vector<int>{0, 100}));
-    EXPECT_GT(c.PageCount, 0); // a cancel at the end leaves the pages formatted
+    // The step alone keeps what it formatted; Convert drops it (see the pipeline's tests).
+    EXPECT_GT(c.PageCount, 0);
 }
 
 TEST_F(PageLayout, ContentsFromThePagesOfTheHeadings)

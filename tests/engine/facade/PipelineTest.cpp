@@ -24,6 +24,7 @@
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -319,30 +320,77 @@ TEST_F(Pipeline, NothingHappensWithoutABook)
     EXPECT_TRUE(Files().isEmpty());
 }
 
-TEST_F(Pipeline, CancelAtEachConversionReport)
+// Every way out of Convert with an error leaves no pages: a file saved from them would
+// silently lack its cover or its end.
+TEST_F(Pipeline, AFailedConversionLeavesNoPages)
 {
+    const QByteArray good = PipelineBook({2, true});
+    // "asdf" declared as a JPEG picture.
+    const QByteArray badCover = QByteArray(good).replace(CoverPng(), "YXNkZg==").replace("image/png", "image/jpeg");
+    // A section title (a contents name) that Windows-1251 cannot hold.
+    const QByteArray cjkTitle = QByteArray(good).replace("<p>Part 3</p>", QString::fromUtf8("<p>第三</p>").toUtf8());
     Load({2, true});
     Record();
     c.Convert();
-    const size_t count = reports.size();
-    ASSERT_EQ(count, 9u);
-    for (size_t k = 0; k < count; ++k) {
-        SCOPED_TRACE(k);
-        Record(int(k));
-        EXPECT_THROW(c.Convert(), EUserBreak);
-        EXPECT_EQ(reports.size(), k + 1);
-        if (k + 1 < count) {
-            EXPECT_EQ(c.PageCount, 0);
-        } else {
-            // At the last report of formatting: pages formatted, no cover yet.
-            EXPECT_GT(c.PageCount, 0);
-            EXPECT_FALSE(c.CoverBitmap);
-        }
-        // The converter is free again.
+    const int reportCount = int(reports.size());
+    ASSERT_EQ(reportCount, 9); // "Converting..." 0 %, five sections, the end; "Format pages..." 0 %, 100 %
+
+    struct Failure {
+        std::string name;
+        QByteArray book;
+        int failAt; // the report (0-based) answered with a failure; -1 for none
+        std::function<void()> fail; // raised there; none answers Cancel
+        QString error; // its beginning
+    };
+    std::vector<Failure> failures;
+    for (int k = 0; k < reportCount; ++k)
+        failures.push_back({"cancel at report " + std::to_string(k), good, k, nullptr, "User break!"});
+    failures.push_back({"memory at the last report", good, reportCount - 1, [] { throw std::bad_alloc(); },
+                        "Not enough memory to convert the book."});
+    failures.push_back({"undecodable cover", badCover, -1, nullptr, "The cover picture cannot be decoded: "});
+    failures.push_back({"title outside Windows-1251", cjkTitle, -1, nullptr, "Unicode code point $7B2C has no "});
+
+    const QString target = Path("out.wol");
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        WriteFileBytes(Path("book.fb2"), f.book);
         c.OnProgress = nullptr;
-        c.Convert();
-        EXPECT_TRUE(c.CoverBitmap);
+        c.LoadBook(Path("book.fb2"));
+        c.Scheme.CoverPage = 1;
+        Record(f.fail ? -1 : f.failAt);
+        if (f.fail)
+            c.OnProgress = [&](const QString& text, int percent, bool&) {
+                reports.push_back({text, percent});
+                if (int(reports.size()) == f.failAt + 1)
+                    f.fail();
+            };
+        const QString error = ErrorOf([&] { c.Convert(); });
+        EXPECT_TRUE(error.startsWith(f.error)) << error.toStdString();
+        if (f.failAt >= 0) {
+            EXPECT_EQ(int(reports.size()), f.failAt + 1);
+        }
+
+        // As before any conversion: nothing to preview, nothing to save.
+        EXPECT_EQ(c.PageCount, 0);
+        EXPECT_EQ(c.ReportHelper.PagesCount(), 0);
+        EXPECT_EQ(c.HeadFootHeights.Count(), 0);
+        EXPECT_FALSE(c.CoverBitmap);
+        c.RenderPage(1);
+        EXPECT_TRUE(c.PageBitmap.Empty());
+        c.OnProgress = nullptr;
+        EXPECT_EQ(ErrorOf([&] { c.SaveWolf(target); }),
+                  "There are no formatted pages to save: convert the book first.");
+        EXPECT_EQ(Files(), QStringList{"book.fb2"});
     }
+
+    // The converter is free again, and a conversion that ends well keeps its pages.
+    WriteFileBytes(Path("book.fb2"), good);
+    c.LoadBook(Path("book.fb2"));
+    c.Convert();
+    EXPECT_GT(c.PageCount, 0);
+    EXPECT_TRUE(c.CoverBitmap);
+    c.SaveWolf(target);
+    EXPECT_TRUE(ReadBack(target).cover.has_value());
 }
 
 TEST_F(Pipeline, CancelAtEachSaveReportKeepsTheOldFile)
@@ -476,7 +524,7 @@ TEST_F(Pipeline, UndecodableCoverSaysSoAndHowToConvertWithout)
     EXPECT_EQ(ErrorOf([&] { c.Convert(); }),
               "The cover picture cannot be decoded: Not a JPEG file: starts with 0x61 0x73. The book converts "
               "without it when the scheme's cover page is set to \"Don't add cover page\".");
-    EXPECT_GT(c.PageCount, 0);
+    EXPECT_EQ(c.PageCount, 0);
     EXPECT_FALSE(c.CoverBitmap);
 
     c.Scheme.CoverPage = 0;
