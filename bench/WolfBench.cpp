@@ -1,6 +1,8 @@
 // Packing and compressing a realistic 600 x 800 text page, as every page of a book is.
 // Bytes processed are the packed rows handed to the compressor; items are pages.
+// Then the writer's own part of a save: the sections around pages packed already.
 #include "engine/wolf/PixelPacking.h"
+#include "engine/wolf/WolfWriter.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -59,5 +61,36 @@ void BM_EncodeBitmap(benchmark::State& state)
     state.counters["compressed"] = double(compressed);
 }
 BENCHMARK(BM_EncodeBitmap)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A book of War and Peace's size: 3,000 compressed pages of 8 KiB and a heading on
+// every tenth, written into memory, so that only the writer's work is timed.
+void BM_WriteWolfSections(benchmark::State& state)
+{
+    const int pageCount = 3000;
+    const QByteArray page(8192, '\x5a');
+    QByteArray bytes;
+    bytes.reserve(qsizetype(pageCount) * (page.size() + 200) + (1 << 20));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    TWolfWriter writer;
+    for (auto _ : state) {
+        buffer.seek(0);
+        writer.Reset();
+        writer.Description().SetValue(0, "War and Peace");
+        for (int i = 0; i < pageCount / 10; ++i)
+            writer.TOCList().AddItem(uint8_t(1 + i / 10 % 255), uint8_t(i % 10), 0, "Chapter", i * 10);
+        writer.WriteHeader(buffer);
+        writer.WriteDescription(buffer);
+        writer.BeginPages(buffer);
+        for (int i = 0; i < pageCount; ++i)
+            writer.WritePackedPage(buffer, 600, 800, 1, page);
+        writer.EndPages(buffer);
+        writer.WriteTOC(buffer);
+        writer.WritePageTable(buffer);
+        writer.WriteHeader(buffer);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * pageCount);
+}
+BENCHMARK(BM_WriteWolfSections)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/facade/MemoryFailure.h"
 #include "engine/facade/OperationGuard.h"
 #include "engine/facade/RotateBitmap.h"
+#include "engine/wolf/DeviceWrite.h"
 #include "engine/wolf/PixelPacking.h"
 #include "platform/Errors.h"
 #include "platform/NamedTexts.h"
@@ -99,7 +100,11 @@ void TQuillConvertor::SaveWolf(const QString& target)
 try {
     const TOperationGuard guard(busy_);
     CheckSaveSetup();
-    const QString fileName = target.isEmpty() ? GetDefaultWolName() : target;
+    // Absolute, so that every error of the writer names the file in full.
+    const QString fileName = QFileInfo(target.isEmpty() ? GetDefaultWolName() : target).absoluteFilePath();
+    const bool turnedPages = Scheme.PageRotate != 0;
+    Writer.CheckPagesFit(fileName, PageCount, turnedPages ? surface_.height() : surface_.width(),
+                         turnedPages ? surface_.width() : surface_.height(), uint16_t(Scheme.BookColors));
     ProgressTotal = PageCount;
     SetStatus(NamedText("SMsgSaveWolf"));
     Writer.Reset();
@@ -128,8 +133,7 @@ try {
     // Written under a temporary name beside the target; dropped unless committed.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2")
-                             .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     Writer.WriteHeader(file);
     Writer.WriteDescription(file);
     if (cover)
@@ -141,8 +145,7 @@ try {
     Writer.WritePageTable(file);
     Writer.WriteHeader(file);
     if (!file.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2")
-                             .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, DeviceErrorString(file)));
     DoProgress(PageCount);
 } catch (...) {
     RethrowMemoryFailure(QStringLiteral("save the Wolf file"));

@@ -580,6 +580,11 @@ TLzssEncoder& ProgramLzssEncoder()
     return encoder;
 }
 
+size_t LzssLeastSize(size_t inputSize)
+{
+    return inputSize / (8 * F) * kGroupSize;
+}
+
 bool LZSSInit()
 {
     return ProgramLzssEncoder().Init();

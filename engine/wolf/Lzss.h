@@ -11,6 +11,7 @@
 // another on it. The two 262144-byte buffers and the dictionary are allocated once by
 // Init and reused, so encoding allocates nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ public:
 private:
     std::unique_ptr<State> g_;
 };
+
+// No stream of inputSize bytes is shorter: a code holds at most 18 bytes in two, and
+// eight codes share a flag byte.
+size_t LzssLeastSize(size_t inputSize);
 
 // The program's own encoder, which the cover and single images go through on the
 // GUI thread: started at program start-up and released at shut-down.

@@ -9,3 +9,6 @@ public:
 };
 
 [[noreturn]] void RaiseWolfError(const QString& message);
+// A file whose offsets and sizes would not fit the format's 32-bit fields; fileName
+// may be empty.
+[[noreturn]] void RaiseWolfTooLarge(const QString& fileName);

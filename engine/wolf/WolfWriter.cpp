@@ -2,6 +2,7 @@
 
 #include "engine/wolf/DeviceWrite.h"
 #include "engine/wolf/LittleEndian.h"
+#include "engine/wolf/Lzss.h"
 #include "engine/wolf/PixelPacking.h"
 #include "engine/wolf/WolfError.h"
 
@@ -24,6 +25,12 @@ constexpr int kHdrOtherCount = 95;
 constexpr int kHdrSubcatalog = 97;
 
 constexpr uint32_t kEndOfBlock = 0xFFFFFFFFu;
+// Fixed parts of the file
+constexpr qint64 kPagesOpening = 17;     // "<wolf>\r\n<catalog>"
+constexpr qint64 kPagesClosing = 17;     // "</catalog></wolf>"
+constexpr qint64 kImgClosing = 6;        // "</img>"
+constexpr qint64 kPageTableFixed = 105;  // tag, offsets, "</pagetable>", four end values
+constexpr qint64 kPageTableEntries = 56; // per page: two passes over four blocks
 // The page table's four blocks: whether each pass also holds every page's position.
 constexpr bool kBlockFlags[4] = {true, true, false, true};
 
@@ -81,6 +88,29 @@ uint32_t TWolfWriter::Header32(int offset) const
     return GetLE32(header_.data() + offset);
 }
 
+uint32_t TWolfWriter::Field32(const QIODevice& stream, qint64 value) const
+{
+    if (value < 0 || uint64_t(value) > sizeLimit_)
+        RaiseWolfTooLarge(DeviceFileName(stream));
+    return uint32_t(value);
+}
+
+void TWolfWriter::CheckPagesFit(const QString& fileName, int pageCount, int width, int height, uint16_t bits) const
+{
+    if (pageCount <= 0 || width <= 0 || height <= 0)
+        return;
+    // Only what every such file holds: the tags as they will be, the image data as
+    // short as the compressor could make it.
+    const size_t rowBytes = (size_t(width) * bits + 7) / 8;
+    const size_t leastData = LzssLeastSize(rowBytes * size_t(height)) + 1;
+    const size_t tag = size_t(TWolfPageItem{width, height, true, bits, 0, 0}.GetImgTag().size());
+    const uint64_t perPage = tag + leastData + kImgClosing + kPageTableEntries;
+    const uint64_t least =
+        kHeaderSize + kPagesOpening + kPagesClosing + kPageTableFixed + uint64_t(pageCount) * perPage;
+    if (least > sizeLimit_)
+        RaiseWolfTooLarge(fileName);
+}
+
 void TWolfWriter::WriteHeader(QIODevice& stream)
 {
     SeekDevice(stream, 0);
@@ -107,7 +137,7 @@ void TWolfWriter::WriteCover(QIODevice& stream, const TBitmap& bitmap, uint16_t 
     const size_t n = EncodeBitmap(stream, bitmap, bits);
     if (n == 0)
         RaiseWolfError(QStringLiteral("Bad input image!"));
-    SetHeader32(kHdrCover, uint32_t(n + kCoverHeaderSize));
+    SetHeader32(kHdrCover, Field32(stream, qint64(n) + kCoverHeaderSize));
 }
 
 void TWolfWriter::BeginPages(QIODevice& stream)
@@ -135,8 +165,12 @@ void TWolfWriter::WritePackedPage(QIODevice& stream, int width, int height, uint
 {
     if (data.isEmpty())
         RaiseWolfError(QStringLiteral("Bad input image!"));
-    pageList_.AddPage(width, height, true, bits, stream.pos(), size_t(data.size()));
-    WriteToDevice(stream, pageList_.Items(pageList_.Count() - 1).GetImgTag());
+    const qint64 position = stream.pos();
+    const QByteArray tag = TWolfPageItem{width, height, true, bits, position, size_t(data.size())}.GetImgTag();
+    // Stopped here rather than gigabytes later at the page table.
+    Field32(stream, position + tag.size() + data.size() + kImgClosing);
+    pageList_.AddPage(width, height, true, bits, position, size_t(data.size()));
+    WriteToDevice(stream, tag);
     WriteToDevice(stream, data);
     WriteToDevice(stream, QByteArrayLiteral("</img>"));
 }
@@ -144,14 +178,14 @@ void TWolfWriter::WritePackedPage(QIODevice& stream, int width, int height, uint
 void TWolfWriter::EndPages(QIODevice& stream)
 {
     WriteToDevice(stream, QByteArrayLiteral("</catalog></wolf>"));
-    SetHeader32(kHdrPages, uint32_t(stream.pos() - wolfStart_));
+    SetHeader32(kHdrPages, Field32(stream, stream.pos() - wolfStart_));
 }
 
 void TWolfWriter::WriteCatalogItem(QIODevice& stream, const QByteArray& name, int pageIndex)
 {
-    const qint64 offset = pageList_.Items(pageIndex).Position - wolfStart_;
+    const uint32_t offset = Field32(stream, pageList_.Items(pageIndex).Position - wolfStart_);
     WriteToDevice(stream, "<item>" + (name.isEmpty() ? QByteArrayLiteral("NoName") : name) + "</item>");
-    WriteLE32(stream, uint32_t(offset));
+    WriteLE32(stream, offset);
 }
 
 void TWolfWriter::WriteTOC(QIODevice& stream)
@@ -183,25 +217,27 @@ void TWolfWriter::WriteTOC(QIODevice& stream)
     if (tocList_.Empty()) {
         SetHeader32(kHdrSubcatalog, 0);
     } else {
-        SetHeader32(kHdrSubcatalog, uint32_t(stream.pos()));
+        SetHeader32(kHdrSubcatalog, Field32(stream, stream.pos()));
         WriteToDevice(stream, QByteArrayLiteral("<subcatalog>"));
-        const uint32_t recordsStart = uint32_t(stream.pos());
-        uint32_t nameOffset = recordsStart + uint32_t(TWolfTOCList::kRecordSize) * uint32_t(tocList_.Count());
+        const qint64 recordsStart = stream.pos();
+        qint64 nameOffset = recordsStart + qint64(TWolfTOCList::kRecordSize) * tocList_.Count();
+        // Every record's offset lies below the first name's.
+        Field32(stream, nameOffset);
         TWolfTOCList::TOCRecord record;
         for (int i = 0; i < tocList_.Count(); ++i) {
             const TWolfTOCItem& item = tocList_.Items(i);
-            tocList_.FillTOCRecord(i, recordsStart, record);
+            tocList_.FillTOCRecord(i, uint32_t(recordsStart), record);
             if (item.Page() >= 0)
-                PutLE32(record.data(), uint32_t(pageList_.Items(item.Page()).Position - base));
-            PutLE32(record.data() + 4, nameOffset);
-            nameOffset += uint32_t(item.Name().size());
+                PutLE32(record.data(), Field32(stream, pageList_.Items(item.Page()).Position - base));
+            PutLE32(record.data() + 4, Field32(stream, nameOffset));
+            nameOffset += item.Name().size();
             WriteToDevice(stream, record.data(), record.size());
         }
         for (int i = 0; i < tocList_.Count(); ++i)
             WriteToDevice(stream, tocList_.Items(i).Name());
         WriteToDevice(stream, QByteArrayLiteral("\x08</subcatalog>"));
     }
-    SetHeader32(kHdrTOC, uint32_t(stream.pos() - start));
+    SetHeader32(kHdrTOC, Field32(stream, stream.pos() - start));
     SetHeader16(kHdrCatalogCount, catalogCount);
     SetHeader16(kHdrOtherCount, otherCount);
 }
@@ -210,10 +246,10 @@ void TWolfWriter::WritePageTableBlock(QIODevice& stream, bool withPositions)
 {
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < pageList_.Count(); ++i) {
-            const qint64 position = pageList_.Items(i).Position;
-            WriteLE32(stream, uint32_t(i == 0 ? catalogStart_ : position));
+            const uint32_t position = Field32(stream, pageList_.Items(i).Position);
+            WriteLE32(stream, i == 0 ? Field32(stream, catalogStart_) : position);
             if (withPositions)
-                WriteLE32(stream, uint32_t(position));
+                WriteLE32(stream, position);
         }
     WriteLE32(stream, kEndOfBlock);
 }
@@ -221,25 +257,27 @@ void TWolfWriter::WritePageTableBlock(QIODevice& stream, bool withPositions)
 void TWolfWriter::WritePageTable(QIODevice& stream)
 {
     const qint64 start = stream.pos();
-    WriteToDevice(stream, QByteArrayLiteral("<pagetable ver=\"021211 \">"));
-    const uint32_t p = uint32_t(stream.pos());
-    const uint32_t n = uint32_t(pageList_.Count());
-    // Per block: its first pass, its second pass, its end value; then the section's end.
+    const QByteArray tag = QByteArrayLiteral("<pagetable ver=\"021211 \">");
+    const qint64 p = start + tag.size();
+    const qint64 n = pageList_.Count();
+    // Per block: its first pass, its second pass, its end value; then the section's end,
+    // which is the file's, so all are checked before the section is written.
     std::array<uint32_t, 13> o;
-    uint32_t next = p + 64;
+    qint64 next = p + 64;
     size_t k = 0;
     for (bool withPositions : kBlockFlags) {
-        const uint32_t pass = (withPositions ? 8 : 4) * n;
-        o[k++] = next;
-        o[k++] = next + pass;
-        o[k++] = next + 2 * pass;
+        const qint64 pass = (withPositions ? 8 : 4) * n;
+        o[k++] = Field32(stream, next);
+        o[k++] = Field32(stream, next + pass);
+        o[k++] = Field32(stream, next + 2 * pass);
         next += 2 * pass + 4;
     }
-    o[12] = next;
+    o[12] = Field32(stream, next);
+    WriteToDevice(stream, tag);
     for (uint32_t offset : o)
         WriteLE32(stream, offset);
     WriteToDevice(stream, QByteArrayLiteral("</pagetable>"));
     for (bool withPositions : kBlockFlags)
         WritePageTableBlock(stream, withPositions);
-    SetHeader32(kHdrPageTable, uint32_t(stream.pos() - start));
+    SetHeader32(kHdrPageTable, Field32(stream, stream.pos() - start));
 }

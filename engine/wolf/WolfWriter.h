@@ -7,6 +7,10 @@
 // Every write goes to the device's current position, except WriteHeader, which writes at
 // offset 0. The writer does not own the device; a failure leaves the file as far as it
 // got, with the placeholder header.
+//
+// Offsets and sizes are 32-bit fields, so a file may not pass 4 GB: the writer checks
+// each one it stores, and a page that would end past the limit raises EWolf before any
+// byte of it is written.
 
 #include "engine/wolf/WolfDescription.h"
 #include "engine/wolf/WolfPages.h"
@@ -22,6 +26,8 @@ class TWolfWriter {
 public:
     static constexpr int kHeaderSize = 128;
     static constexpr int kCoverHeaderSize = 10;
+    // The largest offset or size the fields hold, and so the largest file.
+    static constexpr uint64_t kLargestFile = 0xFFFFFFFFu;
 
     TWolfWriter() = default;
     TWolfWriter(const TWolfWriter&) = delete;
@@ -37,6 +43,12 @@ public:
     const std::array<uint8_t, kCoverHeaderSize>& CoverHeader() const { return coverHeader_; }
     qint64 WolfStart() const { return wolfStart_; }
     qint64 CatalogStart() const { return catalogStart_; }
+
+    // Raises EWolf, naming fileName, when pageCount pages of this size at this bit count
+    // cannot fit in a file however well they compress; a book that may fit passes.
+    void CheckPagesFit(const QString& fileName, int pageCount, int width, int height, uint16_t bits) const;
+    // Stands in for kLargestFile, so that tests reach the limit without writing gigabytes.
+    void SetSizeLimit(uint64_t bytes) { sizeLimit_ = bytes; }
 
     void WriteHeader(QIODevice& stream);
     void WriteDescription(QIODevice& stream);
@@ -61,6 +73,8 @@ private:
     void SetHeader32(int offset, uint32_t value);
     uint16_t Header16(int offset) const;
     uint32_t Header32(int offset) const;
+    // The value as a 32-bit field; EWolf naming the stream's file when it does not fit.
+    uint32_t Field32(const QIODevice& stream, qint64 value) const;
     void WriteCatalogItem(QIODevice& stream, const QByteArray& name, int pageIndex);
     void WritePageTableBlock(QIODevice& stream, bool withPositions);
 
@@ -71,4 +85,5 @@ private:
     TWolfPageList pageList_;
     qint64 wolfStart_ = 0;
     qint64 catalogStart_ = 0;
+    uint64_t sizeLimit_ = kLargestFile;
 };

@@ -1,6 +1,7 @@
 // Books converted and saved end to end, read back with the tests' Wolf reader.
 
 #include "FacadeTestSupport.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestSupport.h"
 #include "common/WolfReader.h"
 #include "engine/facade/OperationGuard.h"
@@ -436,6 +437,48 @@ TEST_F(Pipeline, FailedSavesLeaveTheTargetAlone)
     EXPECT_THROW(c.SaveWolf(target), EConvertError);
     EXPECT_EQ(ReadFileBytes(target), "old contents");
     EXPECT_EQ(Files(), (QStringList{"book.fb2", "folder.wol", "out.wol"}));
+}
+
+TEST_F(Pipeline, FilesTooLargeAndFullDisksKeepTheOldFile)
+{
+    Load({2, true});
+    c.Convert();
+    const QString target = Path("out.wol");
+    c.SaveWolf(target);
+    const auto size = uint64_t(QFileInfo(target).size());
+    const QString tooLarge = QStringLiteral("The Wolf file would be larger than 4 GB: \"%1\".").arg(target);
+    // A lower limit stands in for 4 GB: one that no file of these pages fits is found
+    // before any work, one a page short of this file only at the write.
+    const struct {
+        const char* name;
+        std::function<void()> limit;
+        QString error;
+        bool beforeWork;
+    } cases[] = {
+        {"too many pages for any file", [&] { c.Writer.SetSizeLimit(1000); }, tooLarge, true},
+        {"too large at the write", [&] { c.Writer.SetSizeLimit(size - 1); }, tooLarge, false},
+        {"full disk", nullptr, QStringLiteral("Stream write error \"%1\": No space left on device").arg(target), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        WriteFileBytes(target, "old contents");
+        Record();
+        QString error;
+        if (k.limit) {
+            k.limit();
+            error = ErrorOf([&] { c.SaveWolf(target); });
+            c.Writer.SetSizeLimit(TWolfWriter::kLargestFile);
+        } else {
+            const TFileSizeLimit disk(100);
+            error = ErrorOf([&] { c.SaveWolf(target); });
+        }
+        EXPECT_EQ(error, k.error);
+        EXPECT_EQ(reports.empty(), k.beforeWork);
+        EXPECT_EQ(ReadFileBytes(target), "old contents");
+        EXPECT_EQ(Files(), (QStringList{"book.fb2", "out.wol"})); // no temporary file left
+    }
+    c.SaveWolf(target);
+    EXPECT_EQ(uint64_t(QFileInfo(target).size()), size);
 }
 
 TEST_F(Pipeline, SettingsCheckedBeforeAnyFile)

@@ -1,4 +1,6 @@
+#include "common/FileSizeLimit.h"
 #include "common/WolfReader.h"
+#include "engine/wolf/DeviceWrite.h"
 #include "engine/wolf/PixelPacking.h"
 #include "engine/wolf/WolfError.h"
 #include "engine/wolf/WolfWriter.h"
@@ -6,8 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -82,6 +90,24 @@ void ExpectSamePixels(const WolfImage& image, const TBitmap& bitmap, const std::
             wrong += image.Grey(x, y) != ExpectedGrey(bitmap, x, y);
     EXPECT_EQ(wrong, 0) << what;
 }
+
+// Takes every byte and keeps none, so that a file can pass 4 GB without a disk.
+class TCountingDevice : public QIODevice {
+public:
+    TCountingDevice() { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+    qint64 size() const override { return end_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override
+    {
+        end_ = std::max(end_, pos() + length);
+        return length;
+    }
+
+private:
+    qint64 end_ = 0;
+};
 
 uint32_t RecordAt(const WolfFile& f, int index)
 {
@@ -383,4 +409,177 @@ TEST(WolfWriter, ReaderRejectsDamagedFiles)
     }
     EXPECT_THROW(ReadWolfFile(good.chopped(1)), WolfFormatError);
     EXPECT_THROW(ReadWolfFile(good + '\0'), WolfFormatError);
+}
+
+TEST(WolfWriter, NoOffsetOrSizePastWhat32BitsHold)
+{
+    Book book;
+    book.pages = {RandomPage(16, 16, 1, 1), RandomPage(16, 16, 1, 2)};
+    book.toc = {{1, 0, 0, "A", 0}, {1, 1, 0, "B", 1}};
+    book.cover = RandomPage(16, 8, 1, 3);
+    const WolfFile plain = ReadWolfFile(WriteBook(book));
+    // The pages, contents and page table, moved up by a gap after the page section's
+    // "<catalog>": every offset from there on grows by the gap.
+    const qint64 pagesFrom = plain.catalogStart + 9;
+    const qint64 tail = plain.bytes.size() - pagesFrom;
+    const qint64 last = qint64(TWolfWriter::kLargestFile);
+    const struct {
+        const char* name;
+        qint64 skipTo;
+        const char* refusedAt; // nullptr: written
+    } cases[] = {
+        {"the file ends at the last offset", last - tail, nullptr},
+        {"one byte more", last - tail + 1, "page table"},
+        {"the subcatalog starts past it", last - (qint64(plain.header.subcatalogOffset) - pagesFrom) + 1, "contents"},
+        {"the first page ends past it", last - 20, "pages"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCountingDevice device;
+        TWolfWriter writer;
+        writer.Reset();
+        writer.Description().SetValue(0, book.title);
+        writer.Description().SetValue(2, "Author");
+        for (const TocEntry& e : book.toc)
+            writer.TOCList().AddItem(e.c1, e.c2, e.c3, e.name, e.page);
+        writer.WriteHeader(device);
+        writer.WriteDescription(device);
+        writer.WriteCover(device, *book.cover, book.coverBits);
+        writer.BeginPages(device);
+        ASSERT_TRUE(device.seek(c.skipTo));
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"pages",
+             [&] {
+                 for (const TBitmap& page : book.pages)
+                     writer.WritePage(device, page, book.bits);
+                 writer.EndPages(device);
+             }},
+            {"contents", [&] { writer.WriteTOC(device); }},
+            {"page table", [&] { writer.WritePageTable(device); }},
+            {"header", [&] { writer.WriteHeader(device); }},
+        };
+        const char* refusedAt = nullptr;
+        qint64 sizeBefore = 0;
+        for (const auto& [name, step] : steps) {
+            sizeBefore = device.size();
+            try {
+                step();
+            } catch (const EWolf& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("The Wolf file would be larger than 4 GB."));
+                refusedAt = name;
+                break;
+            }
+        }
+        EXPECT_STREQ(refusedAt, c.refusedAt);
+        if (!c.refusedAt) {
+            EXPECT_EQ(device.size(), last);
+            const auto field = [&](int offset) {
+                return uint32_t(writer.Header()[size_t(offset)]) | uint32_t(writer.Header()[size_t(offset) + 1]) << 8 |
+                       uint32_t(writer.Header()[size_t(offset) + 2]) << 16 |
+                       uint32_t(writer.Header()[size_t(offset) + 3]) << 24;
+            };
+            EXPECT_EQ(field(38), plain.header.pageSectionSize + uint32_t(c.skipTo - pagesFrom));
+            EXPECT_EQ(field(30), plain.header.tocSize);
+            EXPECT_EQ(field(60), plain.header.pageTableSize);
+            EXPECT_EQ(field(97), plain.header.subcatalogOffset + uint32_t(c.skipTo - pagesFrom));
+        } else if (std::string(c.refusedAt) != "contents") {
+            // Refused before a byte of the page or the table.
+            EXPECT_EQ(device.size(), sizeBefore);
+        }
+    }
+}
+
+TEST(WolfWriter, PagesPast4GBStopAtTheFirstThatWouldNotFit)
+{
+    // Compressed pages of 1 MiB, as many as come: about 4,096 pass, and then one must fail
+    // before anything of it is written, not gigabytes later and not wrapped.
+    TCountingDevice device;
+    TWolfWriter writer;
+    writer.Reset();
+    writer.WriteHeader(device);
+    writer.WriteDescription(device);
+    writer.BeginPages(device);
+    const QByteArray data(1 << 20, '\x55');
+    int written = 0;
+    try {
+        for (; written < 5000; ++written)
+            writer.WritePackedPage(device, 4096, 4096, 1, data);
+        ADD_FAILURE() << "5000 pages of 1 MiB were taken";
+    } catch (const EWolf& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The Wolf file would be larger than 4 GB."));
+    }
+    EXPECT_EQ(writer.PageList().Count(), written);
+    const TWolfPageItem& lastPage = writer.PageList().Items(written - 1);
+    const qint64 pageSize = lastPage.GetImgTag().size() + data.size() + 6;
+    EXPECT_EQ(device.size(), lastPage.Position + pageSize);
+    EXPECT_LE(device.size(), qint64(TWolfWriter::kLargestFile));
+    EXPECT_GT(device.size() + pageSize, qint64(TWolfWriter::kLargestFile));
+}
+
+TEST(WolfWriter, BooksThatCannotFitAreRefusedBeforeWriting)
+{
+    // Blank pages compress as well as any can: their file is the smallest that many
+    // pages of that size can make, and a limit of its size must let them through.
+    Book blank;
+    blank.pages.assign(40, TBitmap(1024, 64, pf1bit));
+    for (TBitmap& page : blank.pages)
+        for (int y = 0; y < page.Height(); ++y)
+            for (int x = 0; x < page.Width(); ++x)
+                page.SetPixelIndex(x, y, 1);
+    const qint64 smallest = WriteBook(blank).size();
+    const QString name = QStringLiteral("/books/blank.wol");
+    const auto refused = [&](uint64_t limit, int pages, int width, int height, uint16_t bits) {
+        TWolfWriter writer;
+        writer.SetSizeLimit(limit);
+        try {
+            writer.CheckPagesFit(name, pages, width, height, bits);
+        } catch (const EWolf& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The Wolf file would be larger than 4 GB: \"/books/blank.wol\"."));
+            return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(refused(uint64_t(smallest), 40, 1024, 64, 1));
+    // Not so loose that it lets everything through.
+    EXPECT_TRUE(refused(uint64_t(smallest) * 9 / 10, 40, 1024, 64, 1));
+
+    const uint64_t limit = TWolfWriter::kLargestFile;
+    // 1,900 pages of 4096 x 4096 at 1 bit may fit, as text does; 20,000 cannot.
+    EXPECT_FALSE(refused(limit, 1900, 4096, 4096, 1));
+    EXPECT_TRUE(refused(limit, 20000, 4096, 4096, 1));
+    EXPECT_TRUE(refused(limit, 20000, 4096, 4096, 2));
+    // Only a page table and tags would pass 4 GB.
+    EXPECT_TRUE(refused(limit, std::numeric_limits<int>::max(), 8, 1, 1));
+    EXPECT_FALSE(refused(limit, 0, 4096, 4096, 2));
+}
+
+TEST(WolfWriter, AFullDiskSaysSoAndNamesTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Small writes wait in Qt's buffer, which then reaches the disk only in part; a
+    // device with no room refuses every byte.
+    struct Case {
+        QString path;
+        qint64 chunk;
+    };
+    std::vector<Case> cases = {{dir.filePath("out.wol"), 1000}};
+    if (QFileInfo::exists(QStringLiteral("/dev/full")))
+        cases.push_back({QStringLiteral("/dev/full"), 1000});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QFile file(c.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray chunk(c.chunk, 'w');
+        try {
+            const TFileSizeLimit disk(20000);
+            for (int i = 0; i < 100; ++i)
+                WriteToDevice(file, chunk);
+            file.flush();
+            SeekDevice(file, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Stream write error \"%1\": No space left on device").arg(c.path));
+        }
+    }
 }
