@@ -206,8 +206,8 @@ void ConvertPictureBook(benchmark::State& state, const QByteArray& book, const T
     state.counters["peak_MB"] = double(peak) / 1024.0;
 }
 
-// Argument: how many times the book shows one 1 x 1 picture, enlarged as a block to the
-// page (600 x 800, four greys).
+// Arguments: how many times the book shows one 1 x 1 picture, enlarged as a block to the
+// page (four greys), and the page's side (0: 600 x 800).
 void BM_OnePixelPictureShownManyTimes(benchmark::State& state)
 {
     QImage image(1, 1, QImage::Format_RGB32);
@@ -222,11 +222,19 @@ void BM_OnePixelPictureShownManyTimes(benchmark::State& state)
     TBookScheme scheme;
     scheme.EnlargeImages = true;
     scheme.BookColors = 2;
+    if (state.range(1) > 0)
+        scheme.PageWidth = scheme.PageHeight = int(state.range(1));
     ConvertPictureBook(state, PictureBook(text, "<binary id=\"p\" content-type=\"image/png\">" + png.toBase64() +
                                                    "</binary>"),
                        scheme);
 }
-BENCHMARK(BM_OnePixelPictureShownManyTimes)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OnePixelPictureShownManyTimes)
+    ->Args({250, 0})
+    ->Args({1000, 0})
+    ->Args({4000, 0})
+    ->Args({400, 4096})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // 120 PNGs declaring 10000 x 10000 pixels with 100 bytes of data each (a 20 KB book).
 void BM_TruncatedHugePngs(benchmark::State& state)
