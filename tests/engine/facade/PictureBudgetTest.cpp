@@ -128,7 +128,8 @@ TEST_F(PictureBudget, EachPictureIsDecodedOnceAndTheBookStaysWithinItsPixels)
     c.Book.Pictures().PixelsPerByte = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const QString error = ErrorOf([&] { c.Convert(); });
-        EXPECT_TRUE(error.startsWith("The pictures of this book hold 3 million pixels, more than ")) << error.toStdString();
+        EXPECT_TRUE(error.startsWith("The pictures of this book hold 3 million pixels, more than "))
+            << error.toStdString();
         EXPECT_TRUE(error.endsWith("(2 million): decoding them would take too long. Make the book's pictures "
                                    "smaller and convert it again."))
             << error.toStdString();
@@ -247,7 +248,8 @@ TEST_F(PictureBudget, ACoverPastTheBudgetSaysHowToConvertWithoutIt)
     c.Book.Pictures().PixelBudget = 2'000'000;
     c.Book.Pictures().PixelsPerByte = 0;
     const QString error = ErrorOf([&] { c.Convert(); });
-    EXPECT_TRUE(error.startsWith("With its cover picture, the pictures of this book hold 3 million pixels")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("With its cover picture, the pictures of this book hold 3 million pixels"))
+        << error.toStdString();
     EXPECT_TRUE(error.endsWith("Make the cover picture smaller, or set the scheme's cover page to \"Don't add cover "
                                "page\"."))
         << error.toStdString();
