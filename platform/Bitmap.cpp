@@ -47,6 +47,25 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format)
     SetSize(width, height);
 }
 
+TBitmap::TBitmap(int width, int height, TPixelFormat format, std::vector<uint8_t> pixels) : format_(format)
+{
+    if (format == pf1bit)
+        palette_ = kMono;
+    else if (format == pf4bit)
+        palette_ = StandardPalette16();
+    if (width < 0 || height < 0)
+        throw std::length_error("negative bitmap size");
+    const size_t stride = StrideFor(width, format);
+    if (height > 0 && stride > std::numeric_limits<size_t>::max() / size_t(height))
+        throw std::length_error("bitmap too large");
+    if (pixels.size() != stride * size_t(height))
+        throw std::length_error("pixels do not match the bitmap size");
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+    pixels_ = std::move(pixels);
+}
+
 void TBitmap::SetSize(int width, int height)
 {
     if (width < 0 || height < 0)

@@ -23,6 +23,10 @@ class TBitmap {
 public:
     TBitmap() = default; // 0 x 0, pf24bit
     TBitmap(int width, int height, TPixelFormat format);
+    // Takes pixels already laid out as rows of StrideFor(width, format) bytes; throws
+    // std::length_error when their size does not match. Lets a decoder fill rows as
+    // they come instead of clearing the whole picture first.
+    TBitmap(int width, int height, TPixelFormat format, std::vector<uint8_t> pixels);
 
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -45,6 +45,7 @@ struct PngState {
     size_t height = 0;
     bool tooLarge = false;
     TBitmap bitmap;
+    std::vector<uint8_t> pixels; // rows of the bitmap, filled as they are decoded
     std::vector<uint8_t> buffer; // four channels, composited afterwards
     std::vector<png_bytep> rows;
 };
@@ -86,36 +87,57 @@ bool PngDecodeRows(png_structp png, png_infop info, PngState* state)
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const int channels = png_get_channels(png, info);
     if (channels != 3 && channels != 4)
         png_error(png, "Unsupported PNG pixel layout");
     const int w = int(state->width), h = int(state->height);
-    state->bitmap = TBitmap(w, h, pf24bit);
-    state->rows.resize(state->height);
-    if (channels == 3) {
-        for (int y = 0; y < h; ++y)
-            state->rows[size_t(y)] = state->bitmap.ScanLine(y);
+    const size_t stride = TBitmap::StrideFor(w, pf24bit);
+    // Reserved, not touched: a picture whose data ends early costs only the rows it has.
+    state->pixels.reserve(stride * state->height);
+    const auto composite = [w](const uint8_t* s, uint8_t* d) {
+        for (int x = 0; x < w; ++x, s += 4, d += 3) {
+            d[0] = Over(s[0], s[3]);
+            d[1] = Over(s[1], s[3]);
+            d[2] = Over(s[2], s[3]);
+        }
+    };
+    if (passes > 1) {
+        // Every pass revisits every row, so an interlaced picture needs all of them at once.
+        state->rows.resize(state->height);
+        if (channels == 3) {
+            state->pixels.resize(stride * state->height);
+            for (size_t y = 0; y < state->height; ++y)
+                state->rows[y] = state->pixels.data() + y * stride;
+        } else {
+            const size_t rowBytes = state->width * 4;
+            state->buffer.resize(rowBytes * state->height);
+            for (size_t y = 0; y < state->height; ++y)
+                state->rows[y] = state->buffer.data() + y * rowBytes;
+        }
+        png_read_image(png, state->rows.data());
+        if (channels == 4) {
+            state->pixels.resize(stride * state->height);
+            for (size_t y = 0; y < state->height; ++y)
+                composite(state->rows[y], state->pixels.data() + y * stride);
+        }
     } else {
-        const size_t rowBytes = state->width * 4;
-        state->buffer.resize(rowBytes * state->height);
-        for (size_t y = 0; y < state->height; ++y)
-            state->rows[y] = state->buffer.data() + y * rowBytes;
-    }
-    png_read_image(png, state->rows.data());
-    if (channels == 4) {
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* s = state->rows[size_t(y)];
-            uint8_t* d = state->bitmap.ScanLine(y);
-            for (int x = 0; x < w; ++x, s += 4, d += 3) {
-                d[0] = Over(s[0], s[3]);
-                d[1] = Over(s[1], s[3]);
-                d[2] = Over(s[2], s[3]);
+        if (channels == 4)
+            state->buffer.resize(state->width * 4);
+        for (size_t y = 0; y < state->height; ++y) {
+            state->pixels.resize(state->pixels.size() + stride);
+            uint8_t* row = state->pixels.data() + y * stride;
+            if (channels == 3) {
+                png_read_row(png, row, nullptr);
+            } else {
+                png_read_row(png, state->buffer.data(), nullptr);
+                composite(state->buffer.data(), row);
             }
         }
     }
+    state->bitmap = TBitmap(w, h, pf24bit, std::move(state->pixels));
     return true;
 }
 
@@ -154,6 +176,7 @@ struct JpegState {
     bool tooLarge = false;
     bool unsupported = false;
     TBitmap bitmap;
+    std::vector<uint8_t> pixels; // rows of the bitmap, filled as they are decoded
     std::vector<uint8_t> cmykRow;
 };
 
@@ -197,18 +220,20 @@ bool JpegDecodeRows(jpeg_decompress_struct* cinfo, const QByteArray* data, JpegS
     }
     jpeg_start_decompress(cinfo);
     const int w = int(state->width), h = int(state->height);
-    state->bitmap = TBitmap(w, h, pf24bit);
+    const size_t stride = TBitmap::StrideFor(w, pf24bit);
+    state->pixels.reserve(stride * state->height); // reserved, not touched
     if (cmyk)
         state->cmykRow.resize(state->width * 4);
     // Photoshop writes CMYK inverted and says so with its Adobe marker.
     const bool inverted = cinfo->saw_Adobe_marker;
     while (cinfo->output_scanline < cinfo->output_height) {
-        const int y = int(cinfo->output_scanline);
-        JSAMPROW row = cmyk ? state->cmykRow.data() : state->bitmap.ScanLine(y);
+        const size_t y = cinfo->output_scanline;
+        state->pixels.resize((y + 1) * stride);
+        uint8_t* d = state->pixels.data() + y * stride;
+        JSAMPROW row = cmyk ? state->cmykRow.data() : d;
         jpeg_read_scanlines(cinfo, &row, 1);
         if (!cmyk)
             continue;
-        uint8_t* d = state->bitmap.ScanLine(y);
         const uint8_t* s = state->cmykRow.data();
         for (int x = 0; x < w; ++x, s += 4, d += 3) {
             const unsigned c = inverted ? s[0] : 255u - s[0], m = inverted ? s[1] : 255u - s[1],
@@ -218,7 +243,20 @@ bool JpegDecodeRows(jpeg_decompress_struct* cinfo, const QByteArray* data, JpegS
             d[2] = uint8_t((c * k + 127) / 255);
         }
     }
+    state->bitmap = TBitmap(w, h, pf24bit, std::move(state->pixels));
     jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+bool JpegReadSize(jpeg_decompress_struct* cinfo, const QByteArray* data, JpegState* state)
+{
+    if (setjmp(state->jump))
+        return false;
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(data->constData()),
+                 static_cast<unsigned long>(data->size()));
+    jpeg_read_header(cinfo, TRUE);
+    state->width = cinfo->image_width;
+    state->height = cinfo->image_height;
     return true;
 }
 
@@ -255,6 +293,40 @@ TBitmap DecodePng(const QByteArray& data)
         throw EPictureError(QString::fromLatin1(state.message));
     }
     return std::move(state.bitmap);
+}
+
+bool DecodablePictureSize(size_t width, size_t height)
+{
+    return !TooLarge(width, height);
+}
+
+bool ReadPngSize(const QByteArray& data, size_t& width, size_t& height)
+{
+    // The signature, then the header chunk, which must come first: 13 bytes named IHDR.
+    static const char kStart[] = "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR";
+    const qsizetype startSize = sizeof kStart - 1;
+    if (data.size() < startSize + 8 || std::memcmp(data.constData(), kStart, size_t(startSize)) != 0)
+        return false;
+    const auto be32 = [&data](qsizetype at) {
+        size_t v = 0;
+        for (qsizetype i = 0; i < 4; ++i)
+            v = (v << 8) | uint8_t(data[at + i]);
+        return v;
+    };
+    width = be32(startSize);
+    height = be32(startSize + 4);
+    return true;
+}
+
+bool ReadJpegSize(const QByteArray& data, size_t& width, size_t& height)
+{
+    JpegState state;
+    JpegHandle handle(state);
+    if (!JpegReadSize(handle.cinfo(), &data, &state))
+        return false;
+    width = state.width;
+    height = state.height;
+    return true;
 }
 
 TBitmap DecodeJpeg(const QByteArray& data)

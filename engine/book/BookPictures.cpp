@@ -56,54 +56,123 @@ bool TFictionBook2::GetBinary(const QString& id, QByteArray& data, QString& cont
     return DecodeBase64(ToEightBit(GetElementText(binary)), data);
 }
 
+TPictureCost TFictionBook2::PictureCost(const QString& binary) const
+{
+    if (const auto known = pictures_.Costs.constFind(binary); known != pictures_.Costs.constEnd())
+        return *known;
+    TPictureCost cost;
+    QByteArray data;
+    QString contentType;
+    if (GetBinary(binary, data, contentType) && DeclaredKind(contentType) != TPictureKind::None) {
+        TPictureKind kind = DeclaredKind(contentType);
+        if (const TPictureKind signature = SignatureKind(data); signature != TPictureKind::None)
+            kind = signature;
+        size_t width = 0, height = 0;
+        const bool sized = kind == TPictureKind::Jpeg ? ReadJpegSize(data, width, height)
+                                                      : ReadPngSize(data, width, height);
+        // A size the decoders refuse outright costs no decoding.
+        if (sized && DecodablePictureSize(width, height))
+            cost.Pixels = uint64_t(width) * uint64_t(height);
+        cost.Bytes = uint64_t(data.size());
+    }
+    pictures_.Costs.insert(binary, cost);
+    return cost;
+}
+
+void TFictionBook2::ChargeBodyPictures() const
+{
+    if (pictures_.BodiesCharged)
+        return;
+    // Every picture the bodies show, notes included, is charged before the first is
+    // decoded, so a book past the budget is refused before it costs any decoding.
+    std::vector<std::pair<QString, TPictureCost>> costs;
+    const QString image = QStringLiteral("image");
+    std::vector<XmlNode> pending;
+    const QString body = QStringLiteral("body");
+    for (XmlNode b = rootElement_.FirstChildElement(body); b; b = b.NextSiblingElement(body))
+        pending.push_back(b);
+    while (!pending.empty()) {
+        const XmlNode element = pending.back();
+        pending.pop_back();
+        for (XmlNode child = element.FirstChildElement(); child; child = child.NextSiblingElement()) {
+            if (child.NodeName() != image) {
+                pending.push_back(child);
+                continue;
+            }
+            const auto found = binaries_.find(GetHRef(child));
+            if (found != binaries_.end())
+                costs.emplace_back(found->first, PictureCost(found->first));
+        }
+    }
+    pictures_.Charge(costs);
+    pictures_.BodiesCharged = true;
+}
+
 bool TFictionBook2::GetImage(const QString& id, TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge,
                              int colorMode) const
 {
+    const TSharedBitmap picture = GetPicture(id, maxWidth, maxHeight, enlarge, colorMode);
+    if (!picture)
+        return false;
+    bitmap = *picture;
+    return true;
+}
+
+TSharedBitmap TFictionBook2::GetPicture(const QString& id, int maxWidth, int maxHeight, bool enlarge,
+                                        int colorMode) const
+{
+    return Picture(id, maxWidth, maxHeight, enlarge, colorMode, false);
+}
+
+TSharedBitmap TFictionBook2::Picture(const QString& id, int maxWidth, int maxHeight, bool enlarge, int colorMode,
+                                     bool cover) const
+{
     const auto found = binaries_.find(id);
     if (found == binaries_.end())
-        return false;
+        return nullptr;
     const QString& binary = found->first; // one key for every spelling of the id
     const QString request =
         binary + QStringLiteral("\n%1 %2 %3 %4").arg(maxWidth).arg(maxHeight).arg(int(enlarge)).arg(colorMode);
-    if (const TBitmap* prepared = pictures_.Prepared.Find(request)) {
-        bitmap = *prepared;
-        return true;
-    }
+    if (TSharedBitmap prepared = pictures_.Prepared.Find(request))
+        return prepared;
     if (const auto failed = pictures_.Failed.constFind(binary); failed != pictures_.Failed.constEnd()) {
         if (failed->damaged)
             throw EPictureError(failed->message);
-        return false;
+        return nullptr;
     }
-    TBitmap picture;
-    if (const TBitmap* decoded = pictures_.Decoded.Find(binary)) {
-        picture = *decoded;
-    } else {
+    ChargeBodyPictures();
+    if (!pictures_.Charged(binary))
+        pictures_.Charge({{binary, PictureCost(binary)}}, cover);
+    TSharedBitmap decoded = pictures_.Decoded.Find(binary);
+    if (!decoded) {
         QByteArray data;
         QString contentType;
         if (!GetBinary(id, data, contentType)) {
             pictures_.Failed.insert(binary, {});
-            return false;
+            return nullptr;
         }
         TPictureKind kind = DeclaredKind(contentType);
         if (kind == TPictureKind::None) {
             pictures_.Failed.insert(binary, {}); // GIF and the like are not pictures for the book
-            return false;
+            return nullptr;
         }
         if (const TPictureKind signature = SignatureKind(data); signature != TPictureKind::None)
             kind = signature;
+        pictures_.CountDecode();
         try {
-            picture = kind == TPictureKind::Jpeg ? DecodeJpeg(data) : DecodePng(data);
+            decoded = std::make_shared<const TBitmap>(kind == TPictureKind::Jpeg ? DecodeJpeg(data)
+                                                                                 : DecodePng(data));
         } catch (const EPictureError& e) {
             pictures_.Failed.insert(binary, {true, e.message()});
             throw;
         }
-        pictures_.CountDecoded(binary, uint64_t(picture.Width()) * uint64_t(picture.Height()));
-        pictures_.Decoded.Add(binary, picture);
+        pictures_.Decoded.Add(binary, decoded);
     }
+    TBitmap picture = *decoded;
     PreparePicture(picture, maxWidth, maxHeight, enlarge, colorMode);
-    pictures_.Prepared.Add(request, picture);
-    bitmap = std::move(picture);
-    return true;
+    auto prepared = std::make_shared<const TBitmap>(std::move(picture));
+    pictures_.Prepared.Add(request, prepared);
+    return prepared;
 }
 
 bool TFictionBook2::GetCoverImage(TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const
@@ -111,5 +180,9 @@ bool TFictionBook2::GetCoverImage(TBitmap& bitmap, int maxWidth, int maxHeight, 
     const XmlNode image = FindElement(RootElement(), QStringLiteral("description/title-info/coverpage/image"));
     if (!image)
         return false;
-    return GetImage(GetHRef(image), bitmap, maxWidth, maxHeight, enlarge, colorMode);
+    const TSharedBitmap picture = Picture(GetHRef(image), maxWidth, maxHeight, enlarge, colorMode, true);
+    if (!picture)
+        return false;
+    bitmap = *picture;
+    return true;
 }

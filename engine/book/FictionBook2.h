@@ -72,10 +72,15 @@ public:
     // signature, when it names JPEG or PNG, chooses the decoder.
     // Each binary is decoded once, and each picture made ready for a box once, while the
     // book stays loaded, within the memory budgets of TPictureCache (beyond them the
-    // least recently used are made again). A decoder's error repeats for every request;
-    // a picture that would take the pixels decoded for the book past their budget is
-    // refused with EPicturesTooLarge. Not for use from several threads at once.
+    // least recently used are made again). A decoder's error repeats for every request.
+    // Pictures are charged the pixels their headers declare before any is decoded: the
+    // first request charges every picture the bodies show, a later one (the cover) its
+    // own; past the budget the request is refused with EPicturesTooLarge.
+    // Not for use from several threads at once.
     bool GetImage(const QString& id, TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
+    // The same picture shared, not copied: every request for one picture in one box
+    // gets the same bitmap while anyone holds it. Null where GetImage gives false.
+    TSharedBitmap GetPicture(const QString& id, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
     // The cache behind GetImage, emptied by every load or clear.
     TPictureCache& Pictures() const { return pictures_; }
     bool GetCoverImage(TBitmap& bitmap, int maxWidth, int maxHeight, bool enlarge, int colorMode) const;
@@ -92,6 +97,12 @@ private:
     QString GetPlainText(XmlNode node) const;
     QString DescriptionText(const QString& path) const;
     void IndexNotes();
+    // What a binary's picture costs, read from its header; nothing for one that is no picture.
+    TPictureCost PictureCost(const QString& binary) const;
+    // Charges, on the first request for a picture, every picture the bodies show.
+    void ChargeBodyPictures() const;
+    TSharedBitmap Picture(const QString& id, int maxWidth, int maxHeight, bool enlarge, int colorMode,
+                          bool cover) const;
 
     XmlNode rootElement_;
     QString xlinkPrefix_;

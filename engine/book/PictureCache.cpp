@@ -1,5 +1,7 @@
 #include "engine/book/PictureCache.h"
 
+#include <algorithm>
+
 namespace {
 
 size_t BytesOf(const TBitmap& bitmap)
@@ -7,28 +9,46 @@ size_t BytesOf(const TBitmap& bitmap)
     return bitmap.Stride() * size_t(bitmap.Height()) + bitmap.Palette().size() * sizeof(TPaletteEntry);
 }
 
-} // namespace
-
-const TBitmap* TBitmapCache::Find(const QString& key)
+// Millions, rounded up, so a total just past the budget never reads as equal to it.
+QString Millions(uint64_t pixels)
 {
-    const auto it = index_.constFind(key);
-    if (it == index_.constEnd())
-        return nullptr;
-    entries_.splice(entries_.begin(), entries_, *it);
-    return &entries_.front().second;
+    return QString::number((pixels + 999'999) / 1'000'000);
 }
 
-void TBitmapCache::Add(const QString& key, const TBitmap& bitmap)
+QString DataSize(uint64_t bytes)
 {
-    const size_t bytes = BytesOf(bitmap);
+    if (bytes < (1u << 20))
+        return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+    return QStringLiteral("%1 MB").arg((bytes + (1u << 19)) >> 20);
+}
+
+} // namespace
+
+TSharedBitmap TBitmapCache::Find(const QString& key)
+{
+    if (const auto it = index_.constFind(key); it != index_.constEnd()) {
+        entries_.splice(entries_.begin(), entries_, *it);
+        return entries_.front().second;
+    }
+    if (const auto it = held_.constFind(key); it != held_.constEnd())
+        return it->lock();
+    return nullptr;
+}
+
+void TBitmapCache::Add(const QString& key, TSharedBitmap bitmap)
+{
+    if (!bitmap)
+        return;
+    held_.insert(key, bitmap);
+    const size_t bytes = BytesOf(*bitmap);
     if (bytes > budget_ || index_.contains(key))
         return;
     while (used_ + bytes > budget_) {
-        used_ -= BytesOf(entries_.back().second);
+        used_ -= BytesOf(*entries_.back().second);
         index_.remove(entries_.back().first);
         entries_.pop_back();
     }
-    entries_.emplace_front(key, bitmap);
+    entries_.emplace_front(key, std::move(bitmap));
     index_.insert(key, entries_.begin());
     used_ += bytes;
 }
@@ -37,21 +57,42 @@ void TBitmapCache::Clear()
 {
     index_.clear();
     entries_.clear();
+    held_.clear();
     used_ = 0;
 }
 
-void TPictureCache::CountDecoded(const QString& binary, uint64_t pixels)
+void TPictureCache::Charge(const std::vector<std::pair<QString, TPictureCost>>& pictures, bool cover)
 {
-    ++decodes_;
-    if (admitted_.contains(binary))
-        return;
-    if (pixels_ > PixelBudget || pixels > PixelBudget - pixels_)
-        throw EPicturesTooLarge(
-            QStringLiteral("The pictures of this book hold more than %1 million pixels together: too many to "
-                           "convert.")
-                .arg(PixelBudget / 1'000'000));
-    pixels_ += pixels;
-    admitted_.insert(binary);
+    TPictureCost total = total_;
+    QHash<QString, TPictureCost> added;
+    for (const auto& [binary, cost] : pictures) {
+        if (charged_.contains(binary) || added.contains(binary))
+            continue;
+        added.insert(binary, cost);
+        total.Pixels += cost.Pixels;
+        total.Bytes += cost.Bytes;
+    }
+    const uint64_t perByte = total.Bytes > (UINT64_MAX - PixelBudget) / std::max<uint64_t>(PixelsPerByte, 1)
+                                 ? UINT64_MAX - PixelBudget
+                                 : total.Bytes * PixelsPerByte;
+    const uint64_t allowed = PixelBudget + perByte;
+    if (total.Pixels > allowed) {
+        const QString what =
+            cover ? QStringLiteral("With its cover picture, the pictures of this book hold %1 million pixels")
+                  : QStringLiteral("The pictures of this book hold %1 million pixels");
+        const QString remedy =
+            cover ? QStringLiteral("Make the cover picture smaller, or set the scheme's cover page to \"Don't add "
+                                   "cover page\".")
+                  : QStringLiteral("Make the book's pictures smaller and convert it again.");
+        throw EPicturesTooLarge(what.arg(Millions(total.Pixels)) +
+                                QStringLiteral(", more than %1 of picture data may hold (%2 million): decoding "
+                                               "them would take too long. ")
+                                    .arg(DataSize(total.Bytes), QString::number(allowed / 1'000'000)) +
+                                remedy);
+    }
+    for (auto it = added.cbegin(); it != added.cend(); ++it)
+        charged_.insert(it.key(), it.value());
+    total_ = total;
 }
 
 void TPictureCache::Clear()
@@ -59,7 +100,9 @@ void TPictureCache::Clear()
     Decoded.Clear();
     Prepared.Clear();
     Failed.clear();
-    admitted_.clear();
-    pixels_ = 0;
+    Costs.clear();
+    BodiesCharged = false;
+    charged_.clear();
+    total_ = {};
     decodes_ = 0;
 }

@@ -469,10 +469,11 @@ void TFB2RVConvertor::ProcessImage(XmlNode image)
     const int64_t height =
         int64_t(Scheme->PageHeight) - Scheme->MarginTop - Scheme->MarginBottom - int64_t(HeadFootHeight);
     const auto toInt = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max())); };
-    TBitmap picture;
+    TSharedBitmap picture; // shared with every other showing of the picture at this size
     try {
-        if (!Book->GetImage(ref, picture, toInt(width), toInt(height), block && Scheme->EnlargeImages,
-                            Scheme->BookColors))
+        picture = Book->GetPicture(ref, toInt(width), toInt(height), block && Scheme->EnlargeImages,
+                                   Scheme->BookColors);
+        if (!picture)
             return;
     } catch (const EPicturesTooLarge&) {
         throw; // the book as a whole is refused

@@ -12,7 +12,7 @@ struct TCustomRVData::Item {
     int paraNo = -1;
     int32_t tag = 0;
     bool pageBreak = false;
-    TBitmap picture;
+    std::shared_ptr<const TBitmap> picture;
     std::unique_ptr<TRVTableItemInfo> table;
     std::unique_ptr<TRVCheckpoint> checkpoint;
 };
@@ -61,6 +61,13 @@ int TCustomRVData::AddNL(const QString& text, int styleNo, int paraNo, int32_t t
 
 int TCustomRVData::AddPicture(const QString& name, TBitmap picture, int paraNo)
 {
+    return AddPicture(name, std::make_shared<const TBitmap>(std::move(picture)), paraNo);
+}
+
+int TCustomRVData::AddPicture(const QString& name, std::shared_ptr<const TBitmap> picture, int paraNo)
+{
+    if (!picture)
+        picture = std::make_shared<const TBitmap>();
     Item& item = Append(TRVItemKind::Picture, name, paraNo);
     item.picture = std::move(picture);
     return ItemCount() - 1;
@@ -146,7 +153,7 @@ bool TCustomRVData::IsParaStart(int itemNo) const
 const TBitmap* TCustomRVData::ItemPicture(int itemNo) const
 {
     const Item& item = At(itemNo);
-    return item.kind == TRVItemKind::Picture ? &item.picture : nullptr;
+    return item.kind == TRVItemKind::Picture ? item.picture.get() : nullptr;
 }
 
 TRVTableItemInfo* TCustomRVData::ItemTable(int itemNo) { return At(itemNo).table.get(); }

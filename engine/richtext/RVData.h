@@ -35,8 +35,9 @@ public:
     // text show as spaces.
     int AddNL(const QString& text, int styleNo, int paraNo, int32_t tag = 0);
     // The item takes the picture over; it is drawn at its pixel size with its bottom
-    // on the baseline.
+    // on the baseline. Items may share one picture: a book shows one many times.
     int AddPicture(const QString& name, TBitmap picture, int paraNo);
+    int AddPicture(const QString& name, std::shared_ptr<const TBitmap> picture, int paraNo);
     // The table always makes a block of its own, placed by its ParaNo's alignment.
     // Only tables of the main document are laid out; one inside a cell is skipped.
     int AddItem(const QString& name, std::unique_ptr<TRVTableItemInfo> table);

@@ -213,6 +213,34 @@ TEST(PngDecoder, InterlacedMatchesPlain)
     const TBitmap interlaced = DecodePng(EncodePng(spec));
     EXPECT_TRUE(plain == interlaced);
     EXPECT_EQ(plain.PixelColor(12, 10), (TPaletteEntry{uint8_t(426 * 37), uint8_t(427 * 37), uint8_t(428 * 37)}));
+
+    PngSpec alpha = Png(5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, {});
+    for (int i = 0; i < 5 * 3 * 4; ++i)
+        alpha.pixels.push_back(uint8_t(i * 53));
+    const TBitmap plainAlpha = DecodePng(EncodePng(alpha));
+    alpha.interlaced = true;
+    EXPECT_TRUE(DecodePng(EncodePng(alpha)) == plainAlpha);
+}
+
+// The size a header declares is read without decoding, also when the data ends after it.
+TEST(PictureSize, ReadFromTheHeaderAlone)
+{
+    size_t width = 0, height = 0;
+    const QByteArray png = EncodePng(Png(7, 5, PNG_COLOR_TYPE_RGB, 8, Flat(7, 5, {1, 2, 3})));
+    ASSERT_TRUE(ReadPngSize(png.left(33), width, height));
+    EXPECT_EQ(width, 7u);
+    EXPECT_EQ(height, 5u);
+    const QByteArray jpeg = EncodeJpeg({9, 4, JCS_RGB, 3, Flat(9, 4, {1, 2, 3})});
+    ASSERT_TRUE(ReadJpegSize(jpeg.left(jpeg.indexOf("\xFF\xDA") + 16), width, height)); // cut in the scan
+    EXPECT_EQ(width, 9u);
+    EXPECT_EQ(height, 4u);
+    for (const QByteArray& bad : {QByteArray(), png.left(20), QByteArray("GIF89a"), jpeg.left(4)}) {
+        EXPECT_FALSE(ReadPngSize(bad, width, height));
+        EXPECT_FALSE(ReadJpegSize(bad, width, height));
+    }
+    EXPECT_TRUE(DecodablePictureSize(10000, 10000));
+    EXPECT_FALSE(DecodablePictureSize(10001, 10000));
+    EXPECT_FALSE(DecodablePictureSize(0, 5));
 }
 
 TEST(PngDecoder, DamagedDataFailsWithTheDecodersMessage)

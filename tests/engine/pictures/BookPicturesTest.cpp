@@ -362,37 +362,68 @@ TEST_F(BookPicturesTest, KeptPicturesBelongToTheLoadedBook)
 TEST(BitmapCache, KeepsTheMostRecentlyUsedWithinItsBudget)
 {
     const size_t one = TBitmap(100, 10, pf24bit).Stride() * 10;
+    const auto make = [](int height) { return std::make_shared<const TBitmap>(100, height, pf24bit); };
     TBitmapCache cache(3 * one);
     for (const char* key : {"a", "b", "c"})
-        cache.Add(key, TBitmap(100, 10, pf24bit));
+        cache.Add(key, make(10));
     EXPECT_EQ(cache.Used(), 3 * one);
     ASSERT_NE(cache.Find("a"), nullptr); // now the most recent
-    cache.Add("d", TBitmap(100, 10, pf24bit));
+    cache.Add("d", make(10));
     EXPECT_EQ(cache.Find("b"), nullptr);
     EXPECT_NE(cache.Find("a"), nullptr);
     EXPECT_NE(cache.Find("c"), nullptr);
     EXPECT_NE(cache.Find("d"), nullptr);
     EXPECT_EQ(cache.Used(), 3 * one);
-    cache.Add("huge", TBitmap(100, 40, pf24bit)); // larger than the whole budget
+    cache.Add("huge", make(40)); // larger than the whole budget
     EXPECT_EQ(cache.Find("huge"), nullptr);
     EXPECT_EQ(cache.Used(), 3 * one);
+
+    // One still held elsewhere is found again, past the budget too: never a second copy.
+    const TSharedBitmap held = make(40);
+    cache.Add("held", held);
+    EXPECT_EQ(cache.Find("held"), held);
+    for (const char* key : {"e", "f", "g"})
+        cache.Add(key, make(10));
+    EXPECT_EQ(cache.Find("held"), held);
     cache.Clear();
     EXPECT_EQ(cache.Used(), 0u);
     EXPECT_EQ(cache.Find("a"), nullptr);
+    EXPECT_EQ(cache.Find("held"), nullptr);
 }
 
-TEST(PictureCache, PixelsOfTheBooksPicturesStayWithinTheBudget)
+// Pixels are charged before decoding, all of a request or none, against a budget that
+// grows with the bytes of the pictures charged.
+TEST(PictureCache, ChargedPixelsStayWithinWhatTheirBytesAllow)
 {
     TPictureCache cache;
     cache.PixelBudget = 1'000'000;
-    cache.CountDecoded("a", 600'000);
-    cache.CountDecoded("a", 600'000); // decoded again: not counted again
-    cache.CountDecoded("b", 400'000); // exactly the budget
-    EXPECT_THROW(cache.CountDecoded("c", 1), EPicturesTooLarge);
-    EXPECT_THROW(cache.CountDecoded("c", 1), EPicturesTooLarge);
-    EXPECT_EQ(cache.Decodes(), 5u);
+    cache.PixelsPerByte = 100;
+    cache.Charge({{"a", {600'000, 0}}});
+    cache.Charge({{"a", {600'000, 0}}}); // charged once
+    cache.Charge({{"b", {400'000, 0}}});                // exactly the budget
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(cache.Charge({{"c", {1, 0}}}), EPicturesTooLarge);
+    EXPECT_FALSE(cache.Charged("c"));
+    cache.Charge({{"c", {1000, 10}}}); // its own bytes pay for it
+    EXPECT_TRUE(cache.Charged("c"));
+    EXPECT_THROW(cache.Charge({{"d", {0, 10}}, {"e", {1001, 0}}}), EPicturesTooLarge);
+    EXPECT_FALSE(cache.Charged("d"));
     cache.Clear();
-    cache.CountDecoded("c", 1'000'000);
+    EXPECT_FALSE(cache.Charged("a"));
+    cache.Charge({{"c", {1'000'000, 0}}});
+
+    // At the real rate: 150 scanned pages of 3000 x 4000 in about 273 KB each pass, 30
+    // black 10000 x 10000 PNGs of about 290 KB each do not, and neither do 120 of
+    // 10000 x 10000 with 100 bytes each.
+    const auto book = [](int count, uint64_t pixels, uint64_t bytes) {
+        std::vector<std::pair<QString, TPictureCost>> pictures;
+        for (int i = 0; i < count; ++i)
+            pictures.emplace_back(QString::number(i), TPictureCost{pixels, bytes});
+        return pictures;
+    };
     TPictureCache standard;
-    EXPECT_THROW(standard.CountDecoded("x", TPictureCache::kBookPixels + 1), EPicturesTooLarge);
+    EXPECT_NO_THROW(standard.Charge(book(150, 12'000'000, 273'000)));
+    standard.Clear();
+    EXPECT_THROW(standard.Charge(book(30, 100'000'000, 290'000)), EPicturesTooLarge);
+    EXPECT_THROW(standard.Charge(book(120, 100'000'000, 100)), EPicturesTooLarge);
 }
