@@ -5,6 +5,7 @@
 #include "batch/BatchPaths.h"
 #include "batch/BatchSettings.h"
 #include "batch/ChooseDirectory.h"
+#include "batch/ElidingComboBox.h"
 #include "engine/facade/QuillConvertor.h"
 #include "platform/Errors.h"
 #include "platform/NamedTexts.h"
@@ -182,15 +183,16 @@ void TfrmMain::CreateControls()
     lblSchemeName->setObjectName(QStringLiteral("lblSchemeName"));
     auto* lblOverride = new QLabel(QStringLiteral("Override existing files:"), gbxSettings);
     lblOverride->setObjectName(QStringLiteral("TntLabel1"));
-    cmbScheme = new QComboBox(gbxSettings);
+    cmbScheme = new TElidingComboBox(gbxSettings);
     cmbScheme->setObjectName(QStringLiteral("cmbScheme"));
-    cmbOverrideMode = new QComboBox(gbxSettings);
+    cmbOverrideMode = new TElidingComboBox(gbxSettings);
     cmbOverrideMode->setObjectName(QStringLiteral("cmbOverrideMode"));
     cmbOverrideMode->addItems({QStringLiteral("Ask"), QStringLiteral("Override"), QStringLiteral("Don't convert")});
     for (QLabel* label : {lblSchemeName, lblOverride}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        // The labels keep their width down to the window's minimum; the lists shrink.
+        // The labels keep their width down to the window's minimum; the lists shrink
+        // and shorten their text.
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
     for (QComboBox* list : {cmbScheme, cmbOverrideMode}) {

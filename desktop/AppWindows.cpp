@@ -9,7 +9,7 @@
 
 TAppWindows::TAppWindows(const QString& executable)
     : frmMain(std::make_unique<TfrmMain>(executable)),
-      frmProgress(std::make_unique<TfrmProgress>()),
+      frmProgress(std::make_unique<TfrmProgress>(frmMain.get())),
       frmEditScheme(std::make_unique<TfrmEditScheme>(frmMain.get())),
       frmPageNum(std::make_unique<TfrmPageNum>()),
       frmPreview(std::make_unique<TfrmPreview>(*frmPageNum))

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -12,7 +13,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kPageLabelWidth = 120;
 
 QAction* AddAction(QToolBar* bar, QStyle::StandardPixmap icon, const QString& caption,
                    const QString& hint)
@@ -21,6 +26,25 @@ QAction* AddAction(QToolBar* bar, QStyle::StandardPixmap icon, const QString& ca
     action->setToolTip(hint);
     action->setStatusTip(hint);
     return action;
+}
+
+// A page with a picture on it. The plain page of the style is white on white: its
+// disabled look (drawn paler by the style) could not be told from the enabled one.
+QIcon CoverIcon(const QStyle* style)
+{
+    const QIcon page = style->standardIcon(QStyle::SP_FileIcon);
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48}) {
+        QPixmap pixmap = page.pixmap(QSize(side, side));
+        QPainter painter(&pixmap);
+        const QRectF picture(side * 0.28, side * 0.36, side * 0.44, side * 0.44);
+        painter.fillRect(picture, QColor(52, 101, 164));
+        painter.fillRect(QRectF(picture.left(), picture.top() + picture.height() * 0.6, picture.width(),
+                                picture.height() * 0.4),
+                         QColor(78, 154, 6));
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 } // namespace
@@ -50,8 +74,9 @@ TfrmPreview::TfrmPreview(TfrmPageNum& pageNum, QWidget* parent)
                             QStringLiteral("Goto Page"), QStringLiteral("Go to custom page"));
     actShowCover = AddAction(TntToolBar1, QStyle::SP_FileIcon, QStringLiteral("Show Cover Page"),
                              QStringLiteral("Show Cover Page"));
+    actShowCover->setIcon(CoverIcon(style()));
     pnlPageNum = new QLabel(TntToolBar1);
-    pnlPageNum->setFixedSize(120, 24);
+    pnlPageNum->setFixedSize(kPageLabelWidth, 24);
     pnlPageNum->setAlignment(Qt::AlignCenter);
     TntToolBar1->addWidget(pnlPageNum);
 
@@ -100,6 +125,7 @@ void TfrmPreview::ShowPage(int page)
     if (FPageNum > convertor.PageCount)
         FPageNum = convertor.PageCount;
 
+    FitPageLabel(convertor.PageCount);
     QPixmap picture;
     if (FPageNum == 0) {
         picture = QPixmap::fromImage(convertor.CoverBitmap->ToQImage());
@@ -115,6 +141,20 @@ void TfrmPreview::ShowPage(int page)
     UpdateActions();
     if (!isVisible())
         show();
+}
+
+void TfrmPreview::FitPageLabel(int pageCount)
+{
+    // Digits are not equally wide in every font: the widest one stands for each.
+    const QFontMetrics metrics = pnlPageNum->fontMetrics();
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    const QString number(QString::number(pageCount).size(), widest);
+    const int text = metrics.horizontalAdvance(QStringLiteral("Page %1 of %1").arg(number));
+    const int frame = pnlPageNum->width() - pnlPageNum->contentsRect().width();
+    pnlPageNum->setFixedWidth(std::max(kPageLabelWidth, text + frame + 2 * metrics.averageCharWidth()));
 }
 
 void TfrmPreview::RefreshPage()

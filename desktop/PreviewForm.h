@@ -25,6 +25,9 @@ public:
     // With no pages only the caption changes to "(no pages)" and the picture goes.
     // A drawing error leaves the old picture and caption and passes to the caller.
     void ShowPage(int page);
+    // Widens the page label, never below its design width, so that its longest text
+    // for a book of pageCount pages shows whole.
+    void FitPageLabel(int pageCount);
     // ShowPage of the page shown last.
     void RefreshPage();
     // Recomputes the six commands' enabled states from the converter; all are

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -50,6 +52,7 @@ void TfrmProgress::StartProgress(const QString& caption)
         setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
         show();
     }
+    raise();
     QCoreApplication::processEvents();
 }
 
@@ -77,6 +80,26 @@ void TfrmProgress::closeEvent(QCloseEvent* event)
     // Window managers that draw a close button anyway: Cancel is the way to stop,
     // and the window goes when its command ends.
     event->ignore();
+}
+
+void TfrmProgress::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void TfrmProgress::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool TfrmProgress::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && watched != this && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->isWindow() && !QApplication::activeModalWidget())
+        raise();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmProgress::btnCancelClick()

@@ -11,13 +11,15 @@ class QProgressBar;
 class QPushButton;
 
 // A thin title and nothing else: no system menu, no minimise, maximise or close
-// button; it stays on top of the program's windows.
+// button. It is not kept above every window: a tool window of the main window stays
+// above it, and a dialog the program opens meanwhile stacks above the progress.
 inline constexpr Qt::WindowFlags kProgressWindowFlags =
-    Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
 class TfrmProgress : public QWidget {
     Q_OBJECT
 public:
+    // parent is the program's main window: the progress window stays above it.
     explicit TfrmProgress(QWidget* parent = nullptr);
 
     // Caption " " + caption, empty label, bar at 0, Cancel enabled and cleared; shows
@@ -38,6 +40,11 @@ public:
 protected:
     // A close request (from the window manager) is refused.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // While shown: raised again when another window of the program comes to the
+    // front, unless a modal dialog is open (that one stays above).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void btnCancelClick();

@@ -43,6 +43,10 @@ QRect TargetScreen(const QRect& frame, const QList<QRect>& available)
     return best;
 }
 
+// Stored values may be anything an INI file holds; beyond this no screen reaches,
+// and below it the sums of positions and sizes cannot overflow.
+constexpr int kCoordinateLimit = QWIDGETSIZE_MAX;
+
 } // namespace
 
 QRect FitOnScreens(const QRect& frame, const QList<QRect>& available, int titleHeight)
@@ -74,10 +78,15 @@ void RestoreWindowGeometry(QWidget& window, QPoint framePosition, QSize size)
     const int titleHeight = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
     const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
     const QSize frameExtra(2 * border, titleHeight + border);
+    // The window's own limits first: a size below its minimum would be fitted to the
+    // screen and then grow past it.
+    const QPoint position(std::clamp(framePosition.x(), -kCoordinateLimit, kCoordinateLimit),
+                          std::clamp(framePosition.y(), -kCoordinateLimit, kCoordinateLimit));
+    const QSize client = size.expandedTo(window.minimumSize()).boundedTo(window.maximumSize());
     QList<QRect> available;
     for (const QScreen* screen : QGuiApplication::screens())
         available << screen->availableGeometry();
-    const QRect fitted = FitOnScreens(QRect(framePosition, size + frameExtra), available, titleHeight);
+    const QRect fitted = FitOnScreens(QRect(position, client + frameExtra), available, titleHeight);
     window.resize((fitted.size() - frameExtra).expandedTo(window.minimumSize()));
     window.move(fitted.topLeft());
 }

@@ -17,8 +17,10 @@ class QWidget;
 QRect FitOnScreens(const QRect& frame, const QList<QRect>& available, int titleHeight);
 
 // Puts a top-level window that is not shown yet at a stored frame position with a
-// stored client size, fitted to the screens of this session. Call it before the first
-// show: a position given then is the frame's, as the window system places it.
+// stored client size, fitted to the screens of this session. Any values are taken:
+// the size is brought within the window's minimum and maximum first, then the window
+// is fitted. Call it before the first show: a position given then is the frame's, as
+// the window system places it.
 void RestoreWindowGeometry(QWidget& window, QPoint framePosition, QSize size);
 
 // Moves a top-level window so that it stands centred over owner's window, fitted to

@@ -6,6 +6,7 @@
 #include "batch/BatchSettings.h"
 #include "batch/ChooseDirectory.h"
 #include "batch/ConfirmBox.h"
+#include "batch/ElidingComboBox.h"
 #include "common/TestSupport.h"
 
 #include <QComboBox>
@@ -18,6 +19,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QTextDocument>
+#include <QAbstractItemView>
 
 namespace {
 
@@ -83,6 +87,49 @@ TEST_F(BatchCommandsTest, AtTheMinimumWidthTheLabelsStayWholeAndTheListsShrink)
     QCoreApplication::processEvents();
     EXPECT_GT(modes->width(), narrow);
     EXPECT_EQ(Control<QComboBox>("cmbScheme")->width(), modes->width());
+}
+
+// Narrowed lists shorten their text with an ellipsis instead of cutting it, show it
+// whole as the tooltip, and open wide enough for every entry.
+TEST_F(BatchCommandsTest, AtTheMinimumWidthTheListsShowTheirTextReadably)
+{
+    WriteScheme(QStringLiteral("Default"));
+    WriteScheme(QStringLiteral("Large print for the evening reader"));
+    TfrmMain& window = CreateWindow();
+    window.show();
+    window.resize(window.minimumSize());
+    QCoreApplication::processEvents();
+    for (const char* name : {"cmbScheme", "cmbOverrideMode"}) {
+        auto* list = Control<TElidingComboBox>(name);
+        ASSERT_NE(list, nullptr);
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const int field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width();
+        for (int i = 0; i < list->count(); ++i) {
+            list->setCurrentIndex(i);
+            const QString text = list->currentText();
+            const QString shown = list->ShownText();
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(shown), field) << name << " " << text.toStdString();
+            if (shown == text) {
+                EXPECT_TRUE(list->toolTip().isEmpty()) << text.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(text.startsWith(shown.chopped(1))) << shown.toStdString();
+            QTextDocument tip;
+            tip.setHtml(list->toolTip());
+            EXPECT_EQ(tip.toPlainText(), text);
+        }
+        list->showPopup();
+        QCoreApplication::processEvents();
+        EXPECT_GE(list->view()->viewport()->width(), list->view()->sizeHintForColumn(0)) << name;
+        list->hidePopup();
+    }
+    // "Override" does not fit at this width: it is shortened, not cut.
+    auto* modes = Control<TElidingComboBox>("cmbOverrideMode");
+    modes->setCurrentIndex(1);
+    EXPECT_NE(modes->ShownText(), QStringLiteral("Override"));
 }
 
 TEST_F(BatchCommandsTest, AddFilesAppendsInDialogOrderAndRemembersTheFolder)

@@ -12,16 +12,20 @@
 #include "platform/IniFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +277,48 @@ TEST_F(MainCommands, OpenConvertAndSave)
     EXPECT_TRUE(progressShown);
     EXPECT_FALSE(progress().isVisible());
     EXPECT_TRUE(ReadFileBytes(target).startsWith("WolfEbook1.11"));
+    EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
+}
+
+// The save dialog opens while the progress window is shown. The window manager
+// stacks a window above the one it is transient for, and a later one above an
+// earlier: both belong to the main window and the progress is not kept above all.
+TEST_F(MainCommands, DialogsOfACommandStackAboveTheProgressWindow)
+{
+    app.OpenBook(book());
+    main().actConvert->trigger();
+    ASSERT_GT(QuillConvertor->PageCount, 0);
+    main().show();
+    const QWindow* mainWindow = main().windowHandle();
+    ASSERT_NE(mainWindow, nullptr);
+
+    // The progress window lets events through before the dialog opens: wait for it.
+    bool checked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        poll.stop();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose target name"));
+        EXPECT_TRUE(progress().isVisible());
+        EXPECT_FALSE(progress().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(progress().windowHandle()->transientParent(), mainWindow);
+        EXPECT_EQ(dialog->windowHandle()->transientParent(), mainWindow);
+        // So does a message box of the main window.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillane"), QStringLiteral("Error."),
+                        QMessageBox::Ok, &main());
+        box.show();
+        EXPECT_EQ(box.windowHandle()->transientParent(), mainWindow);
+        box.hide();
+        checked = true;
+        dialog->close();
+    });
+    poll.start();
+    main().actSaveWol->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(progress().isVisible());
     EXPECT_TRUE(app.errors.isEmpty()) << Joined(app.errors);
 }
 

@@ -12,11 +12,16 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -206,6 +211,59 @@ TEST_F(PreviewTest, NavigationWaitsOutARunningCommand)
     EXPECT_GE(tried, 1);
     EXPECT_EQ(preview().PageNum(), 1);
     EXPECT_TRUE(app.errors.isEmpty()) << app.errors.join(u'\n').toStdString();
+}
+
+// How far an icon's disabled look is from its normal one, as the toolbar shows them
+// on its background: the mean difference of grey per pixel.
+double DisabledChange(const QIcon& icon, const QColor& background)
+{
+    const auto shown = [&](QIcon::Mode mode) {
+        QImage image(24, 24, QImage::Format_RGB32);
+        image.fill(background);
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, icon.pixmap(QSize(24, 24), mode));
+        return image;
+    };
+    const QImage normal = shown(QIcon::Normal);
+    const QImage disabled = shown(QIcon::Disabled);
+    double sum = 0;
+    for (int y = 0; y < normal.height(); ++y)
+        for (int x = 0; x < normal.width(); ++x)
+            sum += std::abs(qGray(normal.pixel(x, y)) - qGray(disabled.pixel(x, y)));
+    return sum / (normal.width() * normal.height());
+}
+
+TEST_F(PreviewTest, EveryButtonLooksDifferentWhenDisabled)
+{
+    const QColor background = preview().TntToolBar1->palette().color(QPalette::Window);
+    double least = 1e9;
+    for (QAction* action : {preview().actShowFirst, preview().actShowPrev, preview().actShowNext,
+                            preview().actShowLast, preview().actGoToPage})
+        least = std::min(least, DisabledChange(action->icon(), background));
+    ASSERT_GT(least, 5);
+    // The cover button changes about as much as the others do.
+    EXPECT_GT(DisabledChange(preview().actShowCover->icon(), background), least / 2);
+}
+
+TEST_F(PreviewTest, ThePageLabelFitsItsLongestText)
+{
+    QLabel& label = *preview().pnlPageNum;
+    const int design = label.width();
+    for (const int count : {1, 250, 27955, 1234567}) {
+        preview().FitPageLabel(count);
+        const QString longest = QStringLiteral("Page %1 of %1").arg(count);
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(longest), label.contentsRect().width()) << count;
+        EXPECT_GE(label.width(), design);
+    }
+    // And so with a converted book, once the label is laid out in the toolbar.
+    Convert();
+    preview().resize(656, 630);
+    main().actPreview->trigger();
+    preview().actShowLast->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caption(), QStringLiteral("Page %1 of %1").arg(pages()));
+    EXPECT_TRUE(label.isVisible());
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(caption()), label.contentsRect().width());
 }
 
 } // namespace

@@ -122,7 +122,7 @@ TEST(ProgressForm, OnlyATitleAndCancelIsTheWayToStop)
     TfrmProgress progress;
     const Qt::WindowFlags flags = progress.windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
-    EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint));
     for (const Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
                                         Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint,
                                         Qt::WindowContextHelpButtonHint})

@@ -3,7 +3,13 @@
 
 #include "apps/common/WindowPlacement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <ostream>
 #include <string>
@@ -60,5 +66,47 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"MonitorGone", {kScreen}, QRect(-1500, 100, 500, 200), QRect(0, 100, 500, 200)},
         PlacementCase{"NoScreens", {}, QRect(-1500, 100, 500, 200), QRect(-1500, 100, 500, 200)}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
+struct RestoreCase {
+    const char* name;
+    QPoint position;
+    QSize size;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RestoreWindowGeometryTest : public testing::TestWithParam<RestoreCase> {};
+
+constexpr int kMin = std::numeric_limits<int>::min();
+constexpr int kMax = std::numeric_limits<int>::max();
+
+// Whatever a settings file held, the window opens wholly on the screen and at least
+// at its minimum size.
+TEST_P(RestoreWindowGeometryTest, OnTheScreenAtLeastAtTheMinimumSize)
+{
+    const RestoreCase& c = GetParam();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(screen.height(), 560);
+    QWidget window;
+    window.setMinimumSize(350, 500);
+    RestoreWindowGeometry(window, c.position, c.size);
+    EXPECT_GE(window.width(), 350);
+    EXPECT_GE(window.height(), 500);
+    EXPECT_TRUE(screen.contains(window.geometry())) << window.x() << "," << window.y() << " " << window.width()
+                                                    << "x" << window.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreWindowGeometryTest,
+    testing::Values(RestoreCase{"BelowTheScreenAndBelowTheMinimum", QPoint(100, 3000), QSize(433, 100)},
+                    RestoreCase{"LowestTop", QPoint(100, kMin), QSize(433, 500)},
+                    RestoreCase{"LowestEverything", QPoint(kMin, kMin), QSize(kMin, kMin)},
+                    RestoreCase{"HighestEverything", QPoint(kMax, kMax), QSize(kMax, kMax)},
+                    RestoreCase{"HighestSizeAtTheOrigin", QPoint(0, 0), QSize(kMax, kMax)},
+                    RestoreCase{"Zeros", QPoint(0, 0), QSize(0, 0)}),
+    [](const testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
 
 } // namespace
