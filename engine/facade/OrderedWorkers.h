@@ -8,6 +8,10 @@
 // (those whose state is costly, such as fonts), then Finish on any thread (state that
 // is cheap, such as a compressor). Every thread finishes; so the costly state exists
 // only as often as producing needs it, and every core still works.
+//
+// A thread that cannot be started (the process's thread limit) is done without: the
+// threads that did start share the work, and with none the consumer makes each item
+// itself when it takes it.
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,6 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,6 +45,8 @@ public:
     // taken as that item's error.
     using TMakeWorker = std::function<std::unique_ptr<TWorker>()>;
     using TMakeFinisher = std::function<std::unique_ptr<TFinisher>()>;
+    // Starts one thread running body, or throws (std::system_error) when it cannot.
+    using TStartThread = std::function<std::thread(std::function<void()>)>;
 
     // One step: every one of the workers produces.
     TOrderedWorkers(int count, int workers, int window, TMakeWorker makeWorker)
@@ -48,21 +56,24 @@ public:
 
     // Two steps: `workers` threads, the first `producers` of which produce as well as
     // finish. A null makeFinisher means items need no second step.
+    // startThread null: std::thread.
     TOrderedWorkers(int count, int workers, int producers, int window, TMakeWorker makeWorker,
-                    TMakeFinisher makeFinisher)
+                    TMakeFinisher makeFinisher, TStartThread startThread = nullptr)
         : count_(count), window_(std::max(1, window)), makeWorker_(std::move(makeWorker)),
           makeFinisher_(std::move(makeFinisher)), slots_(size_t(window_))
     {
         const int threads = std::max(1, std::min(workers, count));
         const int producing = std::clamp(producers, 1, threads);
         threads_.reserve(size_t(threads));
-        try {
-            for (int i = 0; i < threads; ++i)
-                threads_.emplace_back([this, produces = i < producing] { Run(produces); });
-        } catch (...) {
-            if (threads_.empty())
-                throw;
-            // Fewer threads do the same work; the first one produces.
+        for (int i = 0; i < threads; ++i) {
+            std::function<void()> body = [this, produces = i < producing] { Run(produces); };
+            try {
+                threads_.push_back(startThread ? startThread(std::move(body)) : std::thread(std::move(body)));
+            } catch (const std::system_error&) {
+                // No more threads for this process: the ones started do the work, the
+                // first of them produces; with none, Take makes each item.
+                break;
+            }
         }
     }
 
@@ -86,6 +97,8 @@ public:
     // its worker raised is raised here instead.
     Result Take()
     {
+        if (threads_.empty())
+            return MakeHere();
         std::unique_lock lock(mutex_);
         Slot& slot = slots_[SlotOf(taken_)];
         ready_.wait(lock, [&] { return slot.state == kReady || slot.error; });
@@ -105,6 +118,23 @@ public:
     }
 
 private:
+    // Without threads: the next item made on the consumer's thread, both steps.
+    Result MakeHere()
+    {
+        if (taken_ > count_)
+            throw std::logic_error("no item left to take");
+        if (!here_)
+            here_ = makeWorker_();
+        Result item = here_->Produce(taken_);
+        if (makeFinisher_) {
+            if (!hereFinisher_)
+                hereFinisher_ = makeFinisher_();
+            hereFinisher_->Finish(taken_, item);
+        }
+        ++taken_;
+        return item;
+    }
+
     enum TState { kEmpty, kBusy, kMade, kReady };
     struct Slot {
         TState state = kEmpty;
@@ -210,4 +240,6 @@ private:
     int busy_ = 0;  // items being produced or finished
     bool stop_ = false;
     std::vector<std::thread> threads_;
+    std::unique_ptr<TWorker> here_;           // the consumer's own, when no thread started
+    std::unique_ptr<TFinisher> hereFinisher_;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/facade/QuillConvertor.h"
 
+#include "engine/facade/MemoryFailure.h"
 #include "engine/facade/OrderedWorkers.h"
 #include "engine/facade/PagePixels.h"
 #include "engine/facade/SaveWorkers.h"
@@ -73,9 +74,9 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
             : convertor_(convertor), book_(book), bits_(bits), rotate_(rotate), left_(left),
               surface_(width, height, QImage::Format_Grayscale8), cache_(cache)
         {
+            // Formatting drew on a surface of this size already: what fails here is memory.
             if (surface_.isNull())
-                throw EQuillError(
-                    QStringLiteral("A page of %1 x %2 pixels is too large to draw.").arg(width).arg(height));
+                throw EOutOfMemory(QStringLiteral("Not enough memory to draw the pages."));
         }
 
         TPackedPage Produce(int pageNo) override
@@ -85,7 +86,7 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
             if (rotate_) {
                 RotateGreys(surface_, turned_, left_);
                 if (turned_.isNull())
-                    throw EQuillError(QStringLiteral("A turned page is too large to draw."));
+                    throw EOutOfMemory(QStringLiteral("Not enough memory to turn page %1.").arg(pageNo));
                 page = &turned_;
             }
             const TGreyRows rows{page->constBits(), size_t(page->bytesPerLine()), page->width(), page->height(),
@@ -153,7 +154,7 @@ void TQuillConvertor::SavePages(QIODevice& file, bool rotate, bool left)
         Writer.WritePackedPage(file, page.Width, page.Height, bits, page.Data);
         DoProgress(pageNo);
     };
-    const int workers = std::min(SaveWorkerCount(), PageCount);
+    const int workers = std::min(CapSaveWorkers(SaveWorkerCount(), width, height), PageCount);
     if (workers <= 1) {
         // No thread to start: the fonts this thread holds and the program's compressor.
         TPageDrawer drawer(*this, book, bits, rotate, left, width, height, nullptr);

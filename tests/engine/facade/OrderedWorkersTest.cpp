@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -166,6 +168,46 @@ TEST(OrderedWorkers, TwoStepsComeInOrderWithFewerProducers)
         EXPECT_EQ(finished, count);
         EXPECT_LE(run.ahead, 2 * c.workers);
         EXPECT_LE(int(producing.size()), c.producers);
+    }
+}
+
+// The process may start fewer threads than asked (its thread limit): those that start
+// do all the work, the first of them producing, and with none the consumer makes each
+// item itself; an error still comes out at its item.
+TEST(OrderedWorkers, ThreadsThatCannotStartAreDoneWithout)
+{
+    for (const int startable : {0, 1, 2}) {
+        for (const int failAt : {-1, 9}) {
+            SCOPED_TRACE(testing::Message() << startable << " threads start, failing at " << failAt);
+            Counters run;
+            std::atomic<int> finished{0};
+            std::mutex mutex;
+            std::set<std::thread::id> producing;
+            int started = 0;
+            const int count = 30;
+            Workers pool(
+                count, 6, 2, 12, [&] { return std::make_unique<CountingSquares>(mutex, producing, count, run); },
+                [&] { return std::make_unique<PlusOne>(finished, failAt); },
+                [&](std::function<void()> body) {
+                    if (started == startable)
+                        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                    ++started;
+                    return std::thread(std::move(body));
+                });
+            const int last = failAt < 0 ? count : failAt - 1;
+            for (int i = 1; i <= last; ++i) {
+                ASSERT_EQ(pool.Take(), i * i + 1);
+                run.taken = i + 1;
+            }
+            if (failAt > 0)
+                EXPECT_THROW(pool.Take(), std::runtime_error);
+            else
+                EXPECT_EQ(finished, count);
+            const std::lock_guard lock(mutex);
+            ASSERT_GE(producing.size(), 1u);
+            EXPECT_LE(int(producing.size()), std::max(1, startable));
+            EXPECT_EQ(producing.count(std::this_thread::get_id()), startable == 0 ? 1u : 0u);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -213,6 +214,49 @@ TEST(ParallelSave, ReportsInPageOrderAndCancelMidwayKeepsTheOldFile)
     c.Convert();
     c.SaveWolf(target);
     EXPECT_EQ(int(ReadWolfFile(target).pages.size()), c.PageCount);
+}
+
+// A count outside 1..256 is ignored with one warning, and the cores decide.
+TEST(SaveWorkers, ForcedCountOnlyFromOneTo256WarnedOnce)
+{
+    int cores = 0;
+    {
+        const char* old = std::getenv(kSaveWorkersVariable);
+        const std::string keep = old ? old : "";
+        unsetenv(kSaveWorkersVariable);
+        cores = SaveWorkerCount();
+        if (old)
+            setenv(kSaveWorkersVariable, keep.c_str(), 1);
+    }
+    {
+        const WorkersForced forced(256);
+        EXPECT_EQ(SaveWorkerCount(), 256);
+    }
+    testing::internal::CaptureStderr();
+    for (const char* bad : {"0", "257", "-3", "+4", "4x", "", " 5", "many"}) {
+        SCOPED_TRACE(bad);
+        setenv(kSaveWorkersVariable, bad, 1);
+        EXPECT_EQ(SaveWorkerCount(), cores);
+    }
+    unsetenv(kSaveWorkersVariable);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    // Once per process: an earlier test may have had it already.
+    EXPECT_LE(std::count(warnings.begin(), warnings.end(), '\n'), 1);
+    if (!warnings.empty()) {
+        EXPECT_NE(warnings.find("must be a whole number from 1 to 256"), std::string::npos) << warnings;
+    }
+}
+
+// Workers hold about a byte a page pixel each: large pages get fewer of them.
+TEST(SaveWorkers, CountCappedByWhatThePagesHold)
+{
+    EXPECT_EQ(CapSaveWorkers(256, 600, 800), 256);
+    const int huge = CapSaveWorkers(256, 4096, 4096);
+    EXPECT_LT(huge, 256);
+    EXPECT_LE(size_t(huge) * (4096u * 4096u + kSaveWorkerFixedBytes), kSaveWorkersMemory);
+    EXPECT_EQ(CapSaveWorkers(8, 4096, 4096), 8);
+    EXPECT_EQ(CapSaveWorkers(256, 60000, 60000), 1);
+    EXPECT_EQ(CapSaveWorkers(0, 600, 800), 1);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // Drawing pages into pixels: ink stays in the text area, colour modes, repeatability.
 #include "RichTextTestSupport.h"
+#include "engine/richtext/RVCanvas.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -160,3 +163,35 @@ TEST(Drawing, DrawTextEventComesBeforeEachPiece)
     EXPECT_EQ(events[1].Baseline, calls[1].Baseline);
     EXPECT_EQ(events[0].Baseline, events[1].Baseline);
 }
+
+namespace {
+
+// A picture drawn on a grey page gives the greys Qt's own drawing of it gives, also
+// moved and cut by a clip; large enough that Qt would have split the work.
+TEST(Drawing, PictureOnGreysAsQtDrawsIt)
+{
+    TBitmap picture(300, 200, pf24bit);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            picture.SetPixelColor(x, y, {uint8_t(x), uint8_t(y), uint8_t((x * y) & 255)});
+    const QRect target(15, 25, 300, 200);
+    QImage expected(360, 280, QImage::Format_Grayscale8);
+    expected.fill(255);
+    QImage drawn = expected;
+    {
+        QPainter painter(&expected);
+        painter.translate(3, 7);
+        painter.setClipRect(QRect(20, 0, 250, 180));
+        painter.drawImage(target, picture.ToQImage());
+    }
+    {
+        QPainter painter(&drawn);
+        painter.translate(3, 7);
+        TRVPainterCanvas canvas(painter, TRVTextQuality::Greyscale);
+        canvas.SetClipRect(QRect(20, 0, 250, 180));
+        canvas.DrawPicture(target, picture);
+    }
+    EXPECT_EQ(drawn, expected);
+}
+
+} // namespace
