@@ -1,7 +1,8 @@
-// The costliest book per byte of XML: nothing but "<p>a</p>". The element cap must
+// The costliest book per byte of XML: nothing but "<p>a</p>". The markup cap must
 // keep its load and conversion far below the memory of a small machine, whatever the
-// size. Argument: megabytes of paragraphs; the counters give the resident peak after
-// loading and after converting.
+// size. Argument: megabytes of paragraphs (7: just under the cap, the worst book that
+// converts; 10: past it, refused while read); the counters give the resident peak
+// after loading and after converting.
 #include "BenchMemory.h"
 #include "engine/facade/QuillConvertor.h"
 
