@@ -121,18 +121,36 @@ QString WriteErrorText(const QString& fileName)
     return QStringLiteral("Unable to write to %1").arg(fileName);
 }
 
+QString TooLargeText(const QString& fileName)
+{
+    return QStringLiteral("The file \"%1\" is larger than %2 MB: too large for a scheme or settings file.")
+        .arg(QFileInfo(fileName).absoluteFilePath())
+        .arg(kMaxIniFileSize / 1'000'000);
+}
+
 // The whole file, opened as books are: a FIFO, device or folder is refused with
-// EFileError instead of blocking or reading without end.
+// EFileError instead of blocking or reading without end, and so is a file past the
+// size cap, by its size before anything is read.
 QByteArray ReadRegularFile(const QString& fileName)
 {
     const TRegularFile file(fileName);
+    if (file.Size() > kMaxIniFileSize)
+        throw EFileError(TooLargeText(fileName));
     QFile stream;
-    // Unbuffered: readAll() then takes the file in one read of its size.
     if (!stream.open(file.Handle(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         throw EFileError(TRegularFile::OpenErrorText(fileName, stream.errorString()));
-    QByteArray data = stream.readAll();
+    // At most one byte past the cap: a file that grew since it was opened is refused too.
+    QByteArray data;
+    while (data.size() <= kMaxIniFileSize) {
+        const QByteArray chunk = stream.read(kMaxIniFileSize + 1 - data.size());
+        if (chunk.isEmpty())
+            break;
+        data += chunk;
+    }
     if (stream.error() != QFileDevice::NoError)
         throw EFileError(TRegularFile::OpenErrorText(fileName, stream.errorString()));
+    if (data.size() > kMaxIniFileSize)
+        throw EFileError(TooLargeText(fileName));
     return data;
 }
 
@@ -163,8 +181,8 @@ TIniFile::TIniFile(const QString& fileName)
     if (QFileInfo::exists(fileName_)) {
         try {
             data = ReadRegularFile(fileName_);
-        } catch (const EFileError&) {
-            readFailed_ = true; // reads give the defaults; never replace what we could not read
+        } catch (const EFileError& e) {
+            readError_ = e.message(); // reads give the defaults; never replace what we could not read
         }
     }
     Parse(data);
@@ -396,8 +414,8 @@ void TIniFile::UpdateFile()
 {
     if (!modified_)
         return;
-    if (readFailed_)
-        throw EFileError(WriteErrorText(fileName_));
+    if (!readError_.isEmpty())
+        throw EFileError(readError_);
     // QSaveFile writes a temporary file beside the target and renames it over the
     // target on commit; it refuses an existing file that is not writable. Every byte
     // must be on the disk before the rename: Qt 6.4's commit() ignores a failed last

@@ -21,14 +21,21 @@
 #include <cstddef>
 #include <vector>
 
+// The largest file read: schemes and settings files hold a few kilobytes. A larger
+// one (a sparse file of gigabytes, say) is refused before any of it is read.
+inline constexpr qint64 kMaxIniFileSize = 1'000'000;
+
 class TIniFile {
 public:
     // Reads the file; a missing file reads as empty (it is created by UpdateFile). A
-    // file that cannot be read, or is not a regular file (a FIFO, a device: never
-    // waited on), reads as empty too, and UpdateFile refuses to replace it.
+    // file that cannot be read, is not a regular file (a FIFO, a device: never waited
+    // on) or is larger than kMaxIniFileSize (never read at all) reads as empty too,
+    // ReadError() says why, and UpdateFile refuses to replace it.
     explicit TIniFile(const QString& fileName);
 
     const QString& FileName() const { return fileName_; }
+    // Why an existing file could not be read; empty when it was read (or is missing).
+    const QString& ReadError() const { return readError_; }
 
     // The value, or def when the key is missing or has no '='.
     QByteArray ReadString(QByteArrayView section, QByteArrayView key, const QByteArray& def) const;
@@ -52,8 +59,9 @@ public:
     QByteArray Contents() const;
     // Writes the changed file atomically; nothing happens when nothing changed.
     // Fails with EFileError "Unable to write to <file>" when the file cannot be
-    // written in full (read-only folder or file, a full disk) or is one that could not
-    // be read; the old file stays as it was, and the writes stay waiting.
+    // written in full (read-only folder or file, a full disk), and with ReadError()
+    // when it could not be read; the old file stays as it was, and the writes stay
+    // waiting.
     void UpdateFile();
 
 private:
@@ -87,7 +95,7 @@ private:
     QByteArray text_;               // the file as read, without the mark; lines read point into it
     QByteArray byteOrderMark_;      // as the file began, written back unchanged
     QByteArray newline_ = "\r\n";   // the file's own line break for lines we add
-    bool readFailed_ = false;       // an existing file that could not be read
+    QString readError_;             // an existing file that could not be read
     mutable size_t lastSection_ = 0; // the section found last (0: none)
 
     bool modified_ = false;

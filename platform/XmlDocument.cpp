@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QLocale>
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
@@ -166,7 +167,9 @@ struct ParseState {
     ErrorCapture& errors;
     QIODevice& input;
     qint64 maxSize;
+    qint64 maxNodes;
     qint64 bytesRead = 0;
+    qint64 nodes = 0;
     bool doctype = false;
     bool rootSeen = false;
 };
@@ -196,6 +199,99 @@ int ReadFromDevice(void* ctx, char* buffer, int len)
         return -1;
     }
     return int(n);
+}
+
+// Counts markup as the tree grows and stops the parse past the cap; false then.
+bool CountNodes(void* ctx, qint64 count)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState& state = StateOf(ctx);
+    state.nodes += count;
+    if (state.nodes <= state.maxNodes)
+        return true;
+    state.errors.RecordFatal(0, XmlTooManyNodesText(state.maxNodes));
+    ctxt->wellFormed = 0;
+    xmlStopParser(ctxt);
+    return false;
+}
+
+void OnProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data)
+{
+    if (CountNodes(ctx, 1))
+        xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+// Elements and attributes (namespace declarations too) and processing instructions
+// in the nodes from first on and below them.
+qint64 MarkupIn(const xmlNode* first)
+{
+    qint64 count = 0;
+    const xmlNode* top = first ? first->parent : nullptr;
+    const xmlNode* node = first;
+    while (node) {
+        if (node->type == XML_PI_NODE)
+            ++count;
+        if (node->type == XML_ELEMENT_NODE) {
+            ++count;
+            for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
+                ++count;
+            for (const xmlAttr* a = node->properties; a; a = a->next)
+                ++count;
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node && !node->next && node->parent != top)
+            node = node->parent;
+        node = node ? node->next : nullptr;
+    }
+    return count;
+}
+
+// libxml2 copies a parsed entity's nodes at each further reference without calling
+// the handlers that count; they are counted here instead.
+xmlEntityPtr OnGetEntity(void* ctx, const xmlChar* name)
+{
+    xmlEntityPtr entity = xmlSAX2GetEntity(ctx, name);
+    if (entity && entity->children)
+        CountNodes(ctx, MarkupIn(entity->children));
+    return entity;
+}
+
+// Declarations of a DOCTYPE's internal subset: each takes memory as an element does.
+// They are counted once made, as libxml2 takes over what they are given.
+void OnEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                  xmlChar* content)
+{
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+    CountNodes(ctx, 1);
+}
+
+void OnElementDecl(void* ctx, const xmlChar* name, int type, xmlElementContentPtr content)
+{
+    xmlSAX2ElementDecl(ctx, name, type, content);
+    CountNodes(ctx, 1);
+}
+
+void OnAttributeDecl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree)
+{
+    xmlSAX2AttributeDecl(ctx, element, name, type, def, defaultValue, tree);
+    CountNodes(ctx, 1);
+}
+
+void OnNotationDecl(void* ctx, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId)
+{
+    xmlSAX2NotationDecl(ctx, name, publicId, systemId);
+    CountNodes(ctx, 1);
+}
+
+void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId,
+                          const xmlChar* notationName)
+{
+    xmlSAX2UnparsedEntityDecl(ctx, name, publicId, systemId, notationName);
+    CountNodes(ctx, 1);
 }
 
 void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
@@ -228,6 +324,9 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         xmlStopParser(ctxt);
         return;
     }
+    // Text nodes need no count of their own: each lies between two of these.
+    if (!CountNodes(ctx, 1 + qint64(nbNamespaces) + qint64(nbAttributes)))
+        return;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
                           attributes);
 }
@@ -460,6 +559,12 @@ QString XmlTooLargeText(qint64 maxSize)
     return QStringLiteral("The document is larger than %1.").arg(size);
 }
 
+QString XmlTooManyNodesText(qint64 maxNodes)
+{
+    return QStringLiteral("The document has more than %1 elements and attributes: too many to convert.")
+        .arg(QLocale(QLocale::English).toString(maxNodes));
+}
+
 QString XmlLocalName(const QString& qualifiedName)
 {
     const qsizetype colon = qualifiedName.indexOf(QLatin1Char(':'));
@@ -468,11 +573,12 @@ QString XmlLocalName(const QString& qualifiedName)
 
 // --- XmlDocument ---
 
-std::unique_ptr<XmlDocument> XmlDocument::Parse(QIODevice& input, const QString& systemId, qint64 maxSize)
+std::unique_ptr<XmlDocument> XmlDocument::Parse(QIODevice& input, const QString& systemId, qint64 maxSize,
+                                                qint64 maxNodes)
 {
     InitLibxml();
     ErrorCapture errors;
-    ParseState state{errors, input, maxSize};
+    ParseState state{errors, input, maxSize, maxNodes};
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw EXmlError(QStringLiteral("out of memory"));
@@ -481,6 +587,13 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(QIODevice& input, const QString&
     ctxt->sax->comment = nullptr; // comments are dropped
     ctxt->sax->internalSubset = &OnInternalSubset;
     ctxt->sax->startElementNs = &OnStartElement;
+    ctxt->sax->processingInstruction = &OnProcessingInstruction;
+    ctxt->sax->getEntity = &OnGetEntity;
+    ctxt->sax->entityDecl = &OnEntityDecl;
+    ctxt->sax->elementDecl = &OnElementDecl;
+    ctxt->sax->attributeDecl = &OnAttributeDecl;
+    ctxt->sax->notationDecl = &OnNotationDecl;
+    ctxt->sax->unparsedEntityDecl = &OnUnparsedEntityDecl;
 
     // Predefined and internal entities become text; external ones are refused by the
     // loader above. No DTD is loaded, nothing is fetched, and libxml2's limits on
@@ -493,7 +606,8 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(QIODevice& input, const QString&
     if (!doc)
         throw EXmlError(errors.Message());
     std::unique_ptr<XmlDocument> result(new XmlDocument(doc));
-    if (!ctxt->wellFormed)
+    // An entity's own parse may hit the cap and end without failing the document.
+    if (!ctxt->wellFormed || state.nodes > maxNodes)
         throw EXmlError(errors.Message());
     return result;
 }

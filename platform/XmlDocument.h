@@ -1,9 +1,10 @@
 #pragma once
 // A small read-only DOM over libxml2: what the book model needs to walk a parsed
 // FictionBook document. Parsing is locked down: no network, no DTD loading, no
-// external entities, libxml2's default depth limit, nothing printed, and a cap on
-// the document's size. libxml2's text-size limit holds only for documents with a
-// DOCTYPE: without one no entity can expand, and large pictures must be read.
+// external entities, libxml2's default depth limit, nothing printed, and caps on
+// the document's size and on how much markup it holds. libxml2's text-size limit
+// holds only for documents with a DOCTYPE: without one no entity can expand, and
+// large pictures must be read.
 
 #include "platform/Errors.h"
 
@@ -19,8 +20,16 @@ struct _xmlDoc;
 // input (a zip bomb, say) would take gigabytes. Real books stay well below it.
 inline constexpr qint64 kMaxXmlDocumentSize = 100'000'000;
 
+// The most elements, attributes and other markup (processing instructions, DTD
+// declarations) a document may hold. Each costs a few hundred bytes in the tree and
+// as much again in a converted book, so small markup within the size cap ("<p>a</p>"
+// repeated) would take gigabytes. The largest real novels hold tens of thousands.
+inline constexpr qint64 kMaxXmlNodes = 1'000'000;
+
 // "The document is larger than 100 MB."
 QString XmlTooLargeText(qint64 maxSize = kMaxXmlDocumentSize);
+// "The document has more than 1,000,000 elements and attributes: too many to convert."
+QString XmlTooManyNodesText(qint64 maxNodes = kMaxXmlNodes);
 
 // A parse that failed; the message is the parser's first error, "Line N: reason"
 // when it has a line.
@@ -84,9 +93,10 @@ class XmlDocument {
 public:
     // Reads the whole device and parses it; the encoding comes from the document
     // (BOM, declaration, or UTF-8). Throws EXmlError on malformed or unsafe input,
-    // and once more than maxSize bytes have come from the device.
+    // once more than maxSize bytes have come from the device, and as soon as the
+    // document holds more than maxNodes elements, attributes and other markup.
     static std::unique_ptr<XmlDocument> Parse(QIODevice& input, const QString& systemId,
-                                              qint64 maxSize = kMaxXmlDocumentSize);
+                                              qint64 maxSize = kMaxXmlDocumentSize, qint64 maxNodes = kMaxXmlNodes);
 
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;

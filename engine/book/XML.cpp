@@ -15,7 +15,7 @@ void TXML::ClearDocument()
 void TXML::LoadFromStream(QIODevice& stream)
 {
     Clear();
-    document_ = XmlDocument::Parse(stream, QStringLiteral("FB2"));
+    document_ = XmlDocument::Parse(stream, QStringLiteral("FB2"), kMaxXmlDocumentSize, markupLimit_);
     AfterLoad();
 }
 

@@ -22,8 +22,13 @@ public:
     // Frees the document; every node handed out becomes invalid.
     virtual void ClearDocument();
     // Clears, parses the whole stream (encoding from the document itself), then
-    // runs AfterLoad. Every error propagates unchanged.
+    // runs AfterLoad. Every error propagates unchanged; a document with more markup
+    // than MarkupLimit() is refused while it is read.
     virtual void LoadFromStream(QIODevice& stream);
+
+    // The most elements and attributes a document may hold; kMaxXmlNodes unless set.
+    qint64 MarkupLimit() const { return markupLimit_; }
+    void SetMarkupLimit(qint64 maxNodes) { markupLimit_ = maxNodes; }
 
     // The document node; null when nothing is loaded.
     XmlNode Document() const;
@@ -38,4 +43,5 @@ public:
 
 private:
     std::unique_ptr<XmlDocument> document_;
+    qint64 markupLimit_ = kMaxXmlNodes;
 };

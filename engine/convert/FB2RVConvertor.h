@@ -41,6 +41,15 @@ public:
     void Convert(const TFictionBook2& book, TReportRichView& document, const TBookScheme& scheme,
                  TSectionProgressEvent onProgress = {}, int headFootHeight = 0);
 
+    // The most items (text runs, pictures, tables and their cells) and characters a
+    // conversion may put into the document; past either it fails with EQuillError.
+    // A book's markup is capped when it is read, but each reference to a footnote
+    // repeats the note, so a small book could otherwise make a document of gigabytes.
+    // Real books make a small fraction of both.
+    static constexpr int64_t MaxDocumentItems = 2'000'000;
+    static constexpr int64_t MaxDocumentChars = 150'000'000;
+    void SetDocumentLimits(int64_t items, int64_t chars);
+
 protected:
     // Alignment override of a block: 0 none (the kind's own), else left, right, centre.
     static constexpr uint8_t AlignNone = 0;
@@ -234,6 +243,12 @@ protected:
     int HeadFootHeight = 0; // taken off the page height when fitting pictures
     int WalkDepth = 0;      // open sections and inline elements
     int NoteDepth = 0;      // > 0 while a footnote's content is converted
+    // Counts what the document is given against the limits; throws past them.
+    void Spend(int64_t items, int64_t chars);
+    int64_t ItemsLeft = MaxDocumentItems;
+    int64_t CharsLeft = MaxDocumentChars;
+    int64_t MaxItems = MaxDocumentItems;
+    int64_t MaxChars = MaxDocumentChars;
 
 private:
     TRVStyle& Sheet() const;

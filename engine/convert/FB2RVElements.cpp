@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QLatin1String>
+#include <QLocale>
 
 #include <algorithm>
 #include <exception>
@@ -130,6 +131,8 @@ void TFB2RVConvertor::Convert(const TFictionBook2& book, TReportRichView& docume
     NoteDepth = 0;
     HeadFootHeight = headFootHeight;
     OnProgress = std::move(onProgress);
+    ItemsLeft = MaxItems;
+    CharsLeft = MaxChars;
 
     for (int i = 0; i < book.BodyCount(); ++i)
         ProcessBody(book.GetBody(i));
@@ -483,6 +486,7 @@ void TFB2RVConvertor::ProcessImage(XmlNode image)
     // The text before an inline picture is not the paragraph's end.
     if (!block)
         FlushText();
+    Spend(1, 0);
     try {
         if (block) {
             CurrentData->AddPicture(QString(), std::move(picture), GetCenterPara());
@@ -494,6 +498,27 @@ void TFB2RVConvertor::ProcessImage(XmlNode image)
     } catch (const std::exception&) {
         // Nor does one that cannot be placed.
     }
+}
+
+void TFB2RVConvertor::SetDocumentLimits(int64_t items, int64_t chars)
+{
+    MaxItems = items;
+    MaxChars = chars;
+}
+
+void TFB2RVConvertor::Spend(int64_t items, int64_t chars)
+{
+    ItemsLeft -= items;
+    CharsLeft -= chars;
+    const QLocale english(QLocale::English);
+    if (ItemsLeft < 0)
+        throw EQuillError(QStringLiteral("The book makes a document of more than %1 paragraphs, pictures and table "
+                                         "cells: too many to convert.")
+                              .arg(english.toString(qlonglong(MaxItems))));
+    if (CharsLeft < 0)
+        throw EQuillError(QStringLiteral("The book makes a document of more than %1 characters: too much text to "
+                                         "convert.")
+                              .arg(english.toString(qlonglong(MaxChars))));
 }
 
 // --- Links and footnotes ---
@@ -529,6 +554,7 @@ void TFB2RVConvertor::ClearNoteQueue()
 template <class Fill>
 void TFB2RVConvertor::FillTable(std::unique_ptr<TRVTableItemInfo> table, TCustomRVData& owner, Fill fill)
 {
+    Spend(1 + int64_t(table->RowCount()) * table->ColCount(), 0);
     TCustomRVData* const current = CurrentData;
     try {
         fill(*table);

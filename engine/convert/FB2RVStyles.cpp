@@ -398,6 +398,7 @@ TFB2RVConvertor::TStyleCacheRec& TFB2RVConvertor::Cache(TStyleKind kind)
 
 void TFB2RVConvertor::AddText(const QString& text, int32_t font, int32_t para, int32_t tag)
 {
+    Spend(1, text.size());
     const int item = CurrentData->AddNL(text, font, para, tag);
     // Only text items take a pending page break; pictures and tables leave it waiting.
     if (PageBreakPending) {

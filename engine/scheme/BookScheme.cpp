@@ -1,6 +1,7 @@
 #include "engine/scheme/BookScheme.h"
 
 #include "engine/scheme/IniFields.h"
+#include "platform/Errors.h"
 #include "platform/ProgramDir.h"
 
 #include <QDir>
@@ -132,6 +133,10 @@ void TBookScheme::SaveToIni(TIniFile& ini) const
 void TBookScheme::LoadFromFile(const QString& name)
 {
     TIniFile ini(SchemeFileName(name));
+    // A file that exists but cannot be read (a FIFO, one too large) is refused before
+    // anything changes: its defaults are not loaded, nor written back.
+    if (!ini.ReadError().isEmpty())
+        throw EFileError(ini.ReadError());
     LoadFromIni(ini);
     ini.UpdateFile();
 }

@@ -62,7 +62,9 @@ public:
     // codec's error and leaves the INI file unchanged.
     void SaveToIni(TIniFile& ini) const;
     // Loads the named scheme; a missing file or section is created. Fails with
-    // EFileError when such a write-back is refused; the values read stay.
+    // EFileError when such a write-back is refused; the values read stay. A file
+    // that cannot be read (not a regular file, larger than kMaxIniFileSize) fails
+    // with the reason before anything is loaded or written.
     void LoadFromFile(const QString& name);
     // Saves into the named scheme's file, replacing it in one step.
     void SaveToFile(const QString& name) const;

@@ -190,8 +190,7 @@ TEST_F(BatchSettingsTest, ARefusedWriteRaisesAndTheWindowSwallowsIt)
         SaveBatchSettings();
         ADD_FAILURE() << "no error";
     } catch (const EFileError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to write to ") + BatchSettingsFileName()))
-            << e.message().toStdString();
+        EXPECT_EQ(e.message(), "Cannot open file \"" + BatchSettingsFileName() + "\". Is a directory");
     }
     // The window's destruction swallows it.
     CreateWindow();

@@ -195,14 +195,21 @@ TEST_F(IniFileTest, WritesOnlyWhenChangedAndReportsRefusedWrites)
 
     // A target that cannot be replaced, whoever runs the test: a folder, a missing folder.
     QDir(dir_.path()).mkdir(QStringLiteral("folder.ini"));
-    for (const QString& path : {PathOf("folder.ini"), PathOf("missing/x.ini")}) {
-        TIniFile ini(path);
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {PathOf("folder.ini"), "Cannot open file \"" + PathOf("folder.ini") + "\". Is a directory"},
+        {PathOf("missing/x.ini"), "Unable to write to " + PathOf("missing/x.ini")},
+    };
+    for (const auto& c : cases) {
+        TIniFile ini(c.path);
         ini.WriteString("S", "K", "v");
         try {
             ini.UpdateFile();
-            ADD_FAILURE() << "no error for " << path.toStdString();
+            ADD_FAILURE() << "no error for " << c.path.toStdString();
         } catch (const EFileError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
+            EXPECT_EQ(e.message(), c.message);
         }
     }
 }
@@ -306,17 +313,52 @@ TEST_F(IniFileTest, NonRegularFilesAreNeitherWaitedOnNorReplaced)
         TIniFile ini(path); // returns at once: no writer is waited for
         EXPECT_EQ(ini.ReadString("S", "K", "<def>"), "<def>") << path.toStdString();
         EXPECT_FALSE(ini.SectionHasKeys("S"));
+        // Nothing is being written yet: the reason is what the file is.
+        const QString reason = "Cannot open file \"" + path + "\". Not a regular file";
+        EXPECT_EQ(ini.ReadError(), reason);
         ini.WriteString("S", "K", "v");
         try {
             ini.UpdateFile();
             ADD_FAILURE() << "replaced " << path.toStdString();
         } catch (const EFileError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + path);
+            EXPECT_EQ(e.message(), reason);
         }
     }
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A file past the cap is judged by its size: none of it is read, and it is never
+// replaced. One of exactly the cap is read.
+TEST_F(IniFileTest, FilesLargerThanTheCapAreNeitherReadNorReplaced)
+{
+    const QString big = PathOf("big.ini");
+    WriteFileBytes(big, "[S]\nK=v\n");
+    ASSERT_EQ(truncate(QFile::encodeName(big).constData(), kMaxIniFileSize + 1), 0); // sparse
+    const QString reason = "The file \"" + big + "\" is larger than 1 MB: too large for a scheme or settings file.";
+    {
+        TIniFile ini(big);
+        EXPECT_EQ(ini.ReadError(), reason);
+        EXPECT_EQ(ini.ReadString("S", "K", "<def>"), "<def>");
+        ini.WriteString("S", "K", "new");
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "replaced";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.message(), reason);
+        }
+    }
+    const QByteArray after = ReadFileBytes(big);
+    EXPECT_EQ(after.size(), kMaxIniFileSize + 1);
+    EXPECT_TRUE(after.startsWith("[S]\nK=v\n"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.ini"});
+
+    QByteArray atCap = "[S]\nK=v\n;";
+    atCap += QByteArray(kMaxIniFileSize - atCap.size(), 'x');
+    const TIniFile ini = Open(atCap);
+    EXPECT_TRUE(ini.ReadError().isEmpty());
+    EXPECT_EQ(ini.ReadString("S", "K", {}), "v");
 }
 
 } // namespace

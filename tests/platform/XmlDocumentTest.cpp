@@ -157,13 +157,13 @@ TEST(XmlDocument, RejectsMalformedAndUnsafeInput)
     }
 }
 
-QString ParseError(const QByteArray& bytes, qint64 maxSize = kMaxXmlDocumentSize)
+QString ParseError(const QByteArray& bytes, qint64 maxSize = kMaxXmlDocumentSize, qint64 maxNodes = kMaxXmlNodes)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     try {
-        XmlDocument::Parse(buffer, QStringLiteral("FB2"), maxSize);
+        XmlDocument::Parse(buffer, QStringLiteral("FB2"), maxSize, maxNodes);
     } catch (const EXmlError& e) {
         return e.message();
     }
@@ -213,4 +213,31 @@ TEST(XmlDocument, DocumentSizeIsCapped)
     EXPECT_EQ(ParseError(book, book.size() - 1), QString("The document is larger than %1 bytes.").arg(book.size() - 1));
     EXPECT_EQ(XmlTooLargeText(), "The document is larger than 100 MB.");
     EXPECT_EQ(kMaxXmlDocumentSize, 100'000'000);
+}
+
+// Small markup within the size cap would cost gigabytes: elements, attributes and
+// whatever else builds nodes count against one cap, as the tree grows.
+TEST(XmlDocument, MarkupIsCapped)
+{
+    const QByteArray entity = "<!ENTITY e '<p a=\"1\">x</p>'>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 nodes;
+    } cases[] = {
+        {"elements", "<r>" + QByteArray("<p>a</p>").repeated(10) + "</r>", 11},
+        {"attributes and namespaces", "<r xmlns:l='urn:l'><p a='1' l:b='2'/><p c='3'/></r>", 7},
+        {"processing instructions", "<r><?a?><?b c?></r>", 3},
+        {"declarations", "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA #IMPLIED><!ENTITY x 'y'>]><r/>", 4},
+        // Every reference copies the entity's nodes, also without a callback.
+        {"entity copies", "<!DOCTYPE r [" + entity + "]><r>&e;&e;&e;</r>", 1 + 1 + 3 * 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseError(c.bytes, kMaxXmlDocumentSize, c.nodes), "no error");
+        EXPECT_EQ(ParseError(c.bytes, kMaxXmlDocumentSize, c.nodes - 1),
+                  XmlTooManyNodesText(c.nodes - 1));
+    }
+    EXPECT_EQ(XmlTooManyNodesText(), "The document has more than 1,000,000 elements and attributes: too many to "
+                                     "convert.");
 }

@@ -571,6 +571,38 @@ TEST_F(FB2RVNotes, ANoteReferencedTwiceIsEmittedTwice)
     EXPECT_EQ(doc.ItemTable(4)->Cells(0, 0)->BestWidth, -100);
 }
 
+// Each reference repeats its note, so a small book could make a huge document: what
+// the document is given is counted, items and characters, and refused past a limit.
+TEST_F(FB2RVNotes, RepeatedNotesAreBoundedByTheDocumentLimits)
+{
+    std::string links;
+    for (int i = 0; i < 20; ++i)
+        links += "<a l:href=\"#n\">1</a>";
+    std::string note;
+    for (int i = 0; i < 10; ++i)
+        note += "<p>abc</p>";
+    LoadBody("<section><p>" + links + "</p></section>", "<section id=\"n\">" + note + "</section>");
+    scheme.CopyHRefLink = false;
+    // 20 labels of 1 character; 20 notes of a one-cell table and 10 paragraphs of 3.
+    const int64_t items = 20 + 20 * (2 + 10);
+    const int64_t chars = 20 + 20 * 30;
+    const auto error = [this](int64_t maxItems, int64_t maxChars) {
+        conv.SetDocumentLimits(maxItems, maxChars);
+        try {
+            Convert();
+        } catch (const EQuillError& e) {
+            ExpectIdle();
+            return e.message().toStdString();
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(error(items, chars), "no error");
+    EXPECT_EQ(error(items - 1, chars),
+              "The book makes a document of more than 259 paragraphs, pictures and table cells: too many to convert.");
+    EXPECT_EQ(error(items, chars - 1), "The book makes a document of more than 619 characters: too much text to convert.");
+    EXPECT_EQ(error(TFB2RVConvertor::MaxDocumentItems, TFB2RVConvertor::MaxDocumentChars), "no error");
+}
+
 TEST_F(FB2RVNotes, AReferenceWithoutTextAndAParagraphNote)
 {
     LoadBody("<section><p>x<a l:href=\"#p2\"/></p></section>",

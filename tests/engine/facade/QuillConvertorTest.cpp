@@ -301,6 +301,25 @@ TEST_F(QuillConvertorTest, OversizedBooksAreRefusedBeforeReading)
     EXPECT_TRUE(ReadErrorReason(ErrorOf([&] { convertor.LoadBook(huge); })).startsWith("Line 1: "));
 }
 
+// Markup is counted as the book is read: a book just past the cap is refused with the
+// reason, one at it loads. The real cap is far above any novel; this one is lowered.
+TEST_F(QuillConvertorTest, BooksWithTooMuchMarkupAreRefused)
+{
+    EXPECT_EQ(convertor.Book.MarkupLimit(), kMaxXmlNodes);
+    const QString book = Write("many.fb2", "<?xml version=\"1.0\"?>\n<FictionBook><body><section>" +
+                                               QByteArray("<p>a</p>").repeated(200) +
+                                               "</section></body></FictionBook>");
+    const qint64 elements = 203;
+    convertor.Book.SetMarkupLimit(elements - 1);
+    LoadGoodBook();
+    EXPECT_EQ(ReadErrorReason(ErrorOf([&] { convertor.LoadBook(book); })), XmlTooManyNodesText(elements - 1));
+    EXPECT_FALSE(convertor.IsBookLoaded());
+
+    convertor.Book.SetMarkupLimit(elements);
+    convertor.LoadBook(book);
+    EXPECT_TRUE(convertor.IsBookLoaded());
+}
+
 // A picture of 8 MB makes a text node of 11 MB. Without a DOCTYPE the book loads with it;
 // with one, libxml2's text-size limit stays and the reason says so.
 TEST_F(QuillConvertorTest, LargePicturesLoadInBooksWithoutDoctype)

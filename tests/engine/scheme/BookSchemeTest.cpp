@@ -372,27 +372,47 @@ TEST_F(BookSchemeTest, AFullDiskKeepsTheOldScheme)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Full.ini"});
 }
 
-TEST_F(BookSchemeTest, AFifoNamedLikeASchemeIsNeverWaitedOn)
+// A FIFO is never waited on, and a file past the size cap never read: neither is
+// listed, and loading or saving one fails with the reason, changing nothing.
+TEST_F(BookSchemeTest, UnreadableSchemeFilesAreRefusedUntouched)
 {
     const QString fifo = PathOf("Pipe.ini");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = PathOf("Big.ini");
+    WriteFileBytes(big, "[BookParams]\nPageWidth=700\n");
+    ASSERT_EQ(truncate(QFile::encodeName(big).constData(), kMaxIniFileSize + 1), 0); // sparse
     EXPECT_EQ(TBookScheme::ListSchemes(), QStringList{});
-    TBookScheme scheme;
-    for (const bool load : {true, false}) {
-        try {
-            if (load)
-                scheme.LoadFromFile(QStringLiteral("Pipe"));
-            else
-                scheme.SaveToFile(QStringLiteral("Pipe"));
-            ADD_FAILURE() << "no error";
-        } catch (const EFileError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + fifo);
+    const struct {
+        const char* name;
+        QString message;
+    } cases[] = {
+        {"Pipe", "Cannot open file \"" + fifo + "\". Not a regular file"},
+        {"Big", "The file \"" + big + "\" is larger than 1 MB: too large for a scheme or settings file."},
+    };
+    for (const auto& c : cases) {
+        for (const bool load : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (load ? " load" : " save"));
+            TBookScheme scheme = ChangedScheme();
+            try {
+                if (load)
+                    scheme.LoadFromFile(QString::fromLatin1(c.name));
+                else
+                    scheme.SaveToFile(QString::fromLatin1(c.name));
+                ADD_FAILURE() << "no error";
+            } catch (const EFileError& e) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+            EXPECT_TRUE(scheme.IsEqual(ChangedScheme()));
         }
     }
-    EXPECT_TRUE(scheme.IsEqual(TBookScheme()));
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const QByteArray after = ReadFileBytes(big);
+    EXPECT_EQ(after.size(), kMaxIniFileSize + 1);
+    EXPECT_TRUE(after.startsWith("[BookParams]\nPageWidth=700\n"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"Big.ini", "Pipe.ini"}));
 }
 
 TEST(StyleParamsItem, CopiesComparesAndResets)
