@@ -109,6 +109,7 @@ try {
     SetStatus(NamedText("SMsgSaveWolf"));
     Writer.Reset();
     BuildTOC();
+    Writer.CheckTOCFits();
     FillDescription();
 
     const bool rotate = Scheme.PageRotate != 0;

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -111,6 +112,19 @@ void TWolfWriter::CheckPagesFit(const QString& fileName, int pageCount, int widt
         RaiseWolfTooLarge(fileName);
 }
 
+void TWolfWriter::CheckTOCFits() const
+{
+    int catalog = 0;
+    for (int i = 0; i < tocList_.Count(); ++i)
+        catalog += tocList_.Items(i).Level() == 1 ? 1 : 0;
+    const int largest = std::max(catalog, tocList_.Count() - catalog);
+    if (largest > 0xFFFF)
+        RaiseWolfError(QStringLiteral("The table of contents would list %1 headings of one level group, more than a "
+                                      "Wolf file can count (65535): choose fewer table of contents levels in the "
+                                      "scheme.")
+                           .arg(largest));
+}
+
 void TWolfWriter::WriteHeader(QIODevice& stream)
 {
     SeekDevice(stream, 0);
@@ -191,6 +205,7 @@ void TWolfWriter::WriteCatalogItem(QIODevice& stream, const QByteArray& name, in
 void TWolfWriter::WriteTOC(QIODevice& stream)
 {
     const qint64 start = stream.pos();
+    CheckTOCFits();
     tocList_.Sort();
     // "<wolf>" as the header places it; the same as wolfStart_ when written in order.
     const qint64 base = kHeaderSize + Header16(kHdrDescription) + qint64(Header32(kHdrCover));

@@ -47,6 +47,9 @@ public:
     // Raises EWolf, naming fileName, when pageCount pages of this size at this bit count
     // cannot fit in a file however well they compress; a book that may fit passes.
     void CheckPagesFit(const QString& fileName, int pageCount, int width, int height, uint16_t bits) const;
+    // Raises EWolf when the contents hold more level-1 entries, or more entries of
+    // levels 2 and 3, than the header's 16-bit counts can say.
+    void CheckTOCFits() const;
     // Stands in for kLargestFile, so that tests reach the limit without writing gigabytes.
     void SetSizeLimit(uint64_t bytes) { sizeLimit_ = bytes; }
 

@@ -366,6 +366,61 @@ TEST(WolfWriter, ContentsWithoutPagesIsAnError)
     }
 }
 
+TEST(WolfWriter, ContentsCountsPast16BitsAreRefused)
+{
+    // The header counts level-1 entries and deeper entries in 16 bits each; the 8-bit
+    // counters repeat, so nothing else stops a book of that many headings.
+    struct Case {
+        int level1;
+        int deeper;
+        bool fits;
+    };
+    for (const Case c : {Case{0xFFFF, 0xFFFF, true}, Case{0x10000, 1, false}, Case{1, 0x10000, false}}) {
+        Book book;
+        book.pages.push_back(TBitmap(8, 1, pf1bit));
+        uint8_t c1 = 0;
+        for (int i = 0; i < c.level1; ++i) {
+            c1 = NextTOCCounter(c1);
+            book.toc.push_back({c1, 0, 0, "H", 0});
+        }
+        uint8_t c2 = 0;
+        for (int i = 0; i < c.deeper; ++i) {
+            c2 = NextTOCCounter(c2);
+            book.toc.push_back({c1, c2, 0, "S", 0});
+        }
+        if (c.fits) {
+            const WolfFile f = ReadWolfFile(WriteBook(book));
+            EXPECT_EQ(f.header.catalogCount, c.level1);
+            EXPECT_EQ(f.header.otherCount, c.deeper);
+            continue;
+        }
+        TWolfWriter writer;
+        writer.Reset();
+        for (const TocEntry& e : book.toc)
+            writer.TOCList().AddItem(e.c1, e.c2, e.c3, e.name, e.page);
+        try {
+            writer.CheckTOCFits();
+            ADD_FAILURE() << c.level1 << " " << c.deeper;
+        } catch (const EWolf& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The table of contents would list 65536 headings of one level "
+                                                  "group, more than a Wolf file can count (65535): choose fewer "
+                                                  "table of contents levels in the scheme."));
+        }
+        // The writer checks again where it stores them, before any byte of the contents.
+        QByteArray bytes;
+        QBuffer stream(&bytes);
+        stream.open(QIODevice::ReadWrite);
+        writer.WriteHeader(stream);
+        writer.WriteDescription(stream);
+        writer.BeginPages(stream);
+        writer.WritePage(stream, book.pages[0], 1);
+        writer.EndPages(stream);
+        const qint64 before = stream.size();
+        EXPECT_THROW(writer.WriteTOC(stream), EWolf);
+        EXPECT_EQ(stream.size(), before);
+    }
+}
+
 TEST(WolfWriter, DeviceWriteErrorsReachTheCaller)
 {
     QByteArray bytes;
