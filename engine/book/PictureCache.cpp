@@ -85,8 +85,8 @@ void TPictureCache::Charge(const std::vector<std::pair<QString, TPictureCost>>& 
                                    "cover page\".")
                   : QStringLiteral("Make the book's pictures smaller and convert it again.");
         throw EPicturesTooLarge(what.arg(Millions(total.Pixels)) +
-                                QStringLiteral(", more than %1 of picture data may hold (%2 million): decoding "
-                                               "them would take too long. ")
+                                QStringLiteral(" in %1 of picture data, more than can be decoded in a reasonable "
+                                               "time (at most %2 million for that much data). ")
                                     .arg(DataSize(total.Bytes), QString::number(allowed / 1'000'000)) +
                                 remedy);
     }

@@ -128,10 +128,11 @@ TEST_F(PictureBudget, EachPictureIsDecodedOnceAndTheBookStaysWithinItsPixels)
     c.Book.Pictures().PixelsPerByte = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const QString error = ErrorOf([&] { c.Convert(); });
-        EXPECT_TRUE(error.startsWith("The pictures of this book hold 3 million pixels, more than "))
+        EXPECT_TRUE(error.startsWith("The pictures of this book hold 3 million pixels in "))
             << error.toStdString();
-        EXPECT_TRUE(error.endsWith("(2 million): decoding them would take too long. Make the book's pictures "
-                                   "smaller and convert it again."))
+        EXPECT_TRUE(error.endsWith(" of picture data, more than can be decoded in a reasonable time (at most 2 "
+                                   "million for that much data). Make the book's pictures smaller and convert it "
+                                   "again."))
             << error.toStdString();
         EXPECT_EQ(c.PageCount, 0);
         EXPECT_EQ(c.Book.Pictures().Decodes(), 0u);
