@@ -189,15 +189,21 @@ void JpegErrorExit(j_common_ptr cinfo)
 
 void JpegOutputMessage(j_common_ptr) {}
 
-bool JpegDecodeRows(jpeg_decompress_struct* cinfo, const QByteArray* data, JpegState* state)
+// Errors jump to the caller's setjmp.
+void JpegReadHeader(jpeg_decompress_struct* cinfo, const QByteArray* data, JpegState* state)
 {
-    if (setjmp(state->jump))
-        return false;
     jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(data->constData()),
                  static_cast<unsigned long>(data->size()));
     jpeg_read_header(cinfo, TRUE);
     state->width = cinfo->image_width;
     state->height = cinfo->image_height;
+}
+
+bool JpegDecodeRows(jpeg_decompress_struct* cinfo, const QByteArray* data, JpegState* state)
+{
+    if (setjmp(state->jump))
+        return false;
+    JpegReadHeader(cinfo, data, state);
     if (TooLarge(state->width, state->height)) {
         state->tooLarge = true;
         return false;
@@ -252,11 +258,7 @@ bool JpegReadSize(jpeg_decompress_struct* cinfo, const QByteArray* data, JpegSta
 {
     if (setjmp(state->jump))
         return false;
-    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(data->constData()),
-                 static_cast<unsigned long>(data->size()));
-    jpeg_read_header(cinfo, TRUE);
-    state->width = cinfo->image_width;
-    state->height = cinfo->image_height;
+    JpegReadHeader(cinfo, data, state);
     return true;
 }
 

@@ -20,15 +20,21 @@ QString TestDataPath(const QString& name)
     return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
 }
 
-QByteArray FlatPngBase64(int width, int height, unsigned rgb)
+QByteArray FlatPng(int width, int height, unsigned rgb)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor::fromRgb(rgb));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toBase64();
+    if (!image.save(&buffer, "PNG"))
+        ADD_FAILURE() << "cannot make a PNG of " << width << " x " << height;
+    return png;
+}
+
+QByteArray FlatPngBase64(int width, int height, unsigned rgb)
+{
+    return FlatPng(width, height, rgb).toBase64();
 }
 
 QByteArray ReadFileBytes(const QString& path)

@@ -17,5 +17,6 @@ QString TestDataPath(const QString& name);
 
 QByteArray ReadFileBytes(const QString& path);
 // A PNG of one flat colour, base64-encoded as a book's binary holds it.
+QByteArray FlatPng(int width, int height, unsigned rgb);
 QByteArray FlatPngBase64(int width, int height, unsigned rgb);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);

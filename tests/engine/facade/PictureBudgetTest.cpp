@@ -60,12 +60,7 @@ QByteArray PicturesBook()
 // A PNG header declaring width x height, followed by a few bytes of data and no end.
 QByteArray TruncatedPng(int width, int height)
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray png = FlatPng(8, 8, 0xA0A0A4);
     for (int i = 0; i < 4; ++i) {
         png[16 + i] = char((uint32_t(width) >> (24 - 8 * i)) & 0xFF);
         png[20 + i] = char((uint32_t(height) >> (24 - 8 * i)) & 0xFF);
@@ -192,12 +187,7 @@ TEST_F(PictureBudget, PicturesDeclaringHugeSizesAreChargedBeforeDecoding)
 // of them converts even past the fixed part of the budget.
 TEST_F(PictureBudget, TheBudgetGrowsWithTheBytesOfPictureData)
 {
-    QImage black(2000, 2000, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    black.save(&buffer, "PNG");
+    const QByteArray png = FlatPng(2000, 2000, 0x000000);
     ASSERT_GT(4'000'000 / png.size(), int(TPictureCache::kPixelsPerByte)); // packed tighter than any scan
     Load(Pages(6, png.toBase64()));
     c.Book.Pictures().PixelBudget = 10'000'000; // the fixed part, scaled down with the pictures

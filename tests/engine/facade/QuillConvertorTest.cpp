@@ -6,8 +6,6 @@
 #include "platform/Win1251.h"
 #include "platform/XmlDocument.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -324,13 +322,7 @@ TEST_F(QuillConvertorTest, BooksWithTooMuchMarkupAreRefused)
 // with one, libxml2's text-size limit stays and the reason says so.
 TEST_F(QuillConvertorTest, LargePicturesLoadInBooksWithoutDoctype)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
-    const QByteArray picture = PaddedPng(png, 8'000'000).toBase64();
+    const QByteArray picture = PaddedPng(FlatPng(40, 30, 0xA0A0A4), 8'000'000).toBase64();
     ASSERT_GT(picture.size(), 10'000'000);
     const QByteArray book = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                             "<FictionBook xmlns:l=\"http://www.w3.org/1999/xlink\"><body><section><p>Text</p>"

@@ -35,6 +35,16 @@ struct Book {
     std::vector<TocEntry> toc;
 };
 
+// A fresh file with the book's description and contents.
+void StartBook(TWolfWriter& writer, const Book& book)
+{
+    writer.Reset();
+    writer.Description().SetValue(0, book.title);
+    writer.Description().SetValue(2, "Author");
+    for (const TocEntry& e : book.toc)
+        writer.TOCList().AddItem(e.c1, e.c2, e.c3, e.name, e.page);
+}
+
 // Writes the sections in the order the saving pipeline uses.
 QByteArray WriteBook(const Book& book)
 {
@@ -42,11 +52,7 @@ QByteArray WriteBook(const Book& book)
     QBuffer stream(&bytes);
     stream.open(QIODevice::ReadWrite);
     TWolfWriter writer;
-    writer.Reset();
-    writer.Description().SetValue(0, book.title);
-    writer.Description().SetValue(2, "Author");
-    for (const TocEntry& e : book.toc)
-        writer.TOCList().AddItem(e.c1, e.c2, e.c3, e.name, e.page);
+    StartBook(writer, book);
     writer.WriteHeader(stream);
     writer.WriteDescription(stream);
     if (book.cover)
@@ -395,9 +401,7 @@ TEST(WolfWriter, ContentsCountsPast16BitsAreRefused)
             continue;
         }
         TWolfWriter writer;
-        writer.Reset();
-        for (const TocEntry& e : book.toc)
-            writer.TOCList().AddItem(e.c1, e.c2, e.c3, e.name, e.page);
+        StartBook(writer, book);
         try {
             writer.CheckTOCFits();
             ADD_FAILURE() << c.level1 << " " << c.deeper;
@@ -492,11 +496,7 @@ TEST(WolfWriter, NoOffsetOrSizePastWhat32BitsHold)
         SCOPED_TRACE(c.name);
         TCountingDevice device;
         TWolfWriter writer;
-        writer.Reset();
-        writer.Description().SetValue(0, book.title);
-        writer.Description().SetValue(2, "Author");
-        for (const TocEntry& e : book.toc)
-            writer.TOCList().AddItem(e.c1, e.c2, e.c3, e.name, e.page);
+        StartBook(writer, book);
         writer.WriteHeader(device);
         writer.WriteDescription(device);
         writer.WriteCover(device, *book.cover, book.coverBits);
