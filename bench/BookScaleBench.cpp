@@ -57,6 +57,20 @@ void BM_Footnotes(benchmark::State& state)
 }
 BENCHMARK(BM_Footnotes)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// Argument: titled sections inside one untitled section. One iteration loads the book
+// and converts it into the document; every title asks for its level.
+void BM_TitledSubsections(benchmark::State& state)
+{
+    QByteArray text = "<body><section>";
+    for (int i = 0; i < state.range(0); ++i)
+        text += "<section><title><p>Chapter " + QByteArray::number(i) + "</p></title><p>Text.</p></section>";
+    QByteArray bytes = FictionBook(text + "</section></body>");
+    TFictionBook2 book;
+    const TBookScheme scheme;
+    state.counters["items"] = LoadAndConvert(state, bytes, book, scheme);
+}
+BENCHMARK(BM_TitledSubsections)->Arg(20000)->Arg(66666)->Unit(benchmark::kMillisecond);
+
 // Argument: how many times a book shows one picture of 2000 x 2000 pixels, as a block
 // and inline. One iteration loads the book and converts it into the document.
 void BM_RepeatedPicture(benchmark::State& state)

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -81,8 +82,14 @@ public:
 
 private:
     friend class XmlDocument;
+    friend struct XmlNodeHash;
     explicit XmlNode(_xmlNode* node) : node_(node) {}
     _xmlNode* node_ = nullptr;
+};
+
+// Hashes a handle by its node, for tables that live no longer than the document.
+struct XmlNodeHash {
+    size_t operator()(const XmlNode& node) const noexcept { return std::hash<const void*>()(node.node_); }
 };
 
 // The local part of a qualified name: the text after the first ':', or all of it.

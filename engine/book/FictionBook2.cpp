@@ -88,6 +88,7 @@ void TFictionBook2::ClearDocument()
     bodies_.clear();
     binaries_.clear();
     notes_.clear();
+    sectionLevels_.clear();
     pictures_.Clear();
     notesBody_ = XmlNode();
 }
@@ -300,11 +301,23 @@ XmlNode TFictionBook2::FindNote(XmlNode link) const
 
 int TFictionBook2::GetTitleLevel(XmlNode title) const
 {
+    // Climb to the first section whose level is known (or past the last section), then
+    // work the levels out downwards, remembering each.
+    std::vector<XmlNode> unknown;
     int level = 0;
     for (XmlNode n = title.Parent(); n && SameTextIgnoringCase(n.NodeName(), QStringLiteral("section"));
          n = n.Parent()) {
-        if (n.FirstChildElement(QStringLiteral("title")))
+        const auto known = sectionLevels_.find(n);
+        if (known != sectionLevels_.end()) {
+            level = known->second;
+            break;
+        }
+        unknown.push_back(n);
+    }
+    for (auto section = unknown.rbegin(); section != unknown.rend(); ++section) {
+        if (section->FirstChildElement(QStringLiteral("title")))
             ++level;
+        sectionLevels_.emplace(*section, level);
     }
     return level;
 }

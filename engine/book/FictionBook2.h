@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class TBitmap;
@@ -56,7 +57,9 @@ public:
     // compare ignoring case; sections in document order, each before its paragraphs,
     // and the first match wins. Looked up in an index made once per load.
     XmlNode FindNote(XmlNode link) const;
-    // The number of titled sections from the title's parent up to the first non-section.
+    // The number of titled sections (those with any child element "title") from the
+    // title's parent up to the first non-section. Each section's level is worked out
+    // once per load. Not for use from several threads at once.
     int GetTitleLevel(XmlNode title) const;
     // Rows = "tr" children; Cols = the largest colspan sum of a row (at most
     // MaxTableColumns). True when both are above 0.
@@ -111,5 +114,8 @@ private:
     XmlNode notesBody_;
     std::map<QString, XmlNode, CaseInsensitiveLess> binaries_;
     std::map<QString, XmlNode, CaseInsensitiveLess> notes_; // note id -> note
+    // Section -> its title level, filled by GetTitleLevel: without it every title would
+    // scan all children of each enclosing section again.
+    mutable std::unordered_map<XmlNode, int, XmlNodeHash> sectionLevels_;
     mutable TPictureCache pictures_; // what asking for pictures has cost already
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -191,6 +193,61 @@ TEST_F(FictionBook2Test, TitleLevels)
     EXPECT_EQ(book.GetTitleLevel(Find("body/section/section/section/title")), 2);
     const XmlNode untitledOuter = Find("body/section").NextSiblingElement("section");
     EXPECT_EQ(book.GetTitleLevel(TXML::FindElement(untitledOuter, "section/title")), 1);
+}
+
+namespace {
+
+// Every element below node named "title" in any case, in document order.
+void CollectTitles(XmlNode node, std::vector<XmlNode>& titles)
+{
+    for (XmlNode child = node.FirstChildElement(); child; child = child.NextSiblingElement()) {
+        if (child.NodeName().compare(QStringLiteral("title"), Qt::CaseInsensitive) == 0)
+            titles.push_back(child);
+        CollectTitles(child, titles);
+    }
+}
+
+} // namespace
+
+// Each title's text is the level it must have. Levels are remembered per section, so
+// every shape is asked in document order and, after a fresh load, in reverse order; the
+// one model serves all shapes, so nothing may carry over from an earlier book.
+TEST_F(FictionBook2Test, TitleLevelsOfOddShapes)
+{
+    const char* const shapes[] = {
+        // Titled sections in an untitled one, which still counts once a title follows them.
+        "<body><section><section><title>1</title></section><section><title>1</title></section></section>"
+        "<section><section><title>2</title></section><section><title>2</title></section><title>1</title>"
+        "</section></body>",
+        // Title after an epigraph and an image; a title only deeper down does not count.
+        "<body><section><epigraph><p>e</p></epigraph><image/><title>1</title><section><title>2</title></section>"
+        "</section><section><cite><title>0</title></cite><section><title>1</title></section></section></body>",
+        // "Section" is a section in any case, but only "title" exactly makes it titled.
+        "<body><Section><title>1</title><SECTION><Title>1</Title><section><title>2</title></section></SECTION>"
+        "</Section></body>",
+        // Poem titles and the body title are not inside a section of their own.
+        "<body><title>0</title><section><title>1</title><poem><title>0</title><stanza><v>v</v></stanza></poem>"
+        "</section></body>",
+        // Sections of the notes body, also below a body that is neither.
+        "<body><section><title>1</title></section></body><body name=\"notes\"><section id=\"n1\"><title>1</title>"
+        "<section><title>2</title></section></section></body><body name=\"Notes\"><section><section>"
+        "<title>1</title></section></section></body>",
+        // The same shapes untitled: no level may survive from the book before.
+        "<body><section><section><title>1</title></section><section><title>1</title></section></section>"
+        "<section><section><title>1</title></section><section><title>1</title></section></section></body>",
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        for (const bool reverse : {false, true}) {
+            LoadBook(shape);
+            std::vector<XmlNode> titles;
+            CollectTitles(book.RootElement(), titles);
+            if (reverse)
+                std::reverse(titles.begin(), titles.end());
+            for (const XmlNode& title : titles)
+                EXPECT_EQ(book.GetTitleLevel(title), title.TextContent().toInt()) << "reverse " << reverse;
+        }
+    }
 }
 
 TEST_F(FictionBook2Test, TableSizes)
