@@ -141,6 +141,10 @@ bool PngDecodeRows(png_structp png, png_infop info, PngState* state)
     return true;
 }
 
+// Text, colour profile, palette suggestion and Exif chunks: five bytes a name.
+constexpr png_byte kSkippedPngChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
+constexpr int kSkippedPngChunkCount = 6;
+
 class PngHandle {
 public:
     explicit PngHandle(PngState& state)
@@ -153,6 +157,10 @@ public:
             png_destroy_read_struct(&png_, nullptr, nullptr);
             throw EPictureError(QStringLiteral("Cannot start the PNG decoder"));
         }
+        // libpng allocates a text or profile chunk's declared length before reading it,
+        // so a chunk claiming 2 GB costs 2 GB whatever the file holds. None of them
+        // changes the pixels: they are skipped unread.
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kSkippedPngChunks, kSkippedPngChunkCount);
     }
     ~PngHandle() { png_destroy_read_struct(&png_, &info_, nullptr); }
     PngHandle(const PngHandle&) = delete;

@@ -248,7 +248,12 @@ TEST(PngDecoder, DamagedDataFailsWithTheDecodersMessage)
     const QByteArray good = EncodePng(Png(8, 8, PNG_COLOR_TYPE_RGB, 8, Flat(8, 8, {1, 2, 3})));
     QByteArray badCrc = good;
     badCrc[good.indexOf("IDAT") + 6] = char(badCrc[good.indexOf("IDAT") + 6] ^ 0x55);
+    // A text chunk that claims 1.8 GB: refused by its length, not allocated first.
+    QByteArray hugeText = good.left(33);
+    PutBigEndian32(hugeText, 1'835'355'148);
+    hugeText.append("tEXtKey");
     ExpectDecoderErrors(DecodePng, {
+                                       {"a chunk longer than the file", hugeText},
                                        {"empty", QByteArray()},
                                        {"not a png", QByteArray("GIF89a not a png at all")},
                                        {"cut in the header", good.left(20)},
