@@ -1,5 +1,6 @@
 #include "engine/facade/QuillConvertor.h"
 
+#include "engine/facade/DrawingThreads.h"
 #include "engine/facade/MemoryFailure.h"
 #include "engine/facade/OperationGuard.h"
 #include "platform/Errors.h"
@@ -56,6 +57,7 @@ EQuillError BookTooLarge(const QString& book)
 
 TQuillConvertor::TQuillConvertor()
 {
+    PrepareDrawingThreads();
     ReportHelper.RichView().SetStyle(&RVStyle);
     ReportHelper.ColorMode = rvcmBlackOnWhite;
 }

@@ -4,6 +4,7 @@
 #include "engine/facade/QuillConvertor.h"
 
 #include "engine/facade/HeadFoot.h"
+#include "engine/facade/DrawingThreads.h"
 #include "engine/facade/MemoryFailure.h"
 #include "engine/facade/PagePixels.h"
 #include "engine/richtext/RVCanvas.h"
@@ -194,6 +195,7 @@ void TQuillConvertor::DrawPage(int pageNo)
 {
     if (surface_.isNull())
         return; // nothing formatted yet
+    CheckDrawingThreads();
     DrawPageOn(surface_, pageNo, {GetBookAuthors(), GetBookTitle(), 0, PageCount}, nullptr);
     SurfaceToBitmap(surface_, PageBitmap, Scheme.BookColors == 1 ? pf1bit : pf24bit);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/facade/QuillConvertor.h"
 
+#include "engine/facade/DrawingThreads.h"
 #include "engine/facade/MemoryFailure.h"
 #include "engine/facade/OperationGuard.h"
 #include "engine/facade/RotateBitmap.h"
@@ -84,6 +85,7 @@ void TQuillConvertor::CheckSaveSetup() const
             QStringLiteral("CoverPage is %1: it must be 0 (no cover), 1 (black and white) or 2 (four greys).")
                 .arg(Scheme.CoverPage));
     CheckPageSetup();
+    CheckDrawingThreads();
     // The width the device gets: a turned page is as wide as the page is high.
     const int width = Scheme.PageRotate != 0 ? surface_.height() : surface_.width();
     if (Scheme.BookColors == 1 && width % 8 != 0)

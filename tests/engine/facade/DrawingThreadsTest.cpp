@@ -1,0 +1,64 @@
+// Qt's global thread pool is filled once and pinned, so that drawing never needs it
+// to make a thread (which a process at its thread limit would be refused).
+
+#include "engine/facade/DrawingThreads.h"
+#include "engine/facade/QuillConvertor.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Threads of this process that Qt's pools run.
+int PoolThreadsAlive()
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "Thread (pooled)";
+    }
+    return count;
+}
+
+TEST(DrawingThreadsTest, ConvertorPinsThePoolsThreadsAndLargeTextDrawsWithThem)
+{
+    const TQuillConvertor convertor;
+    const int started = PrepareDrawingThreads();
+    ASSERT_GE(started, 1);
+    const QThreadPool& pool = *QThreadPool::globalInstance();
+    EXPECT_EQ(pool.expiryTimeout(), -1);
+    // Nothing was refused here, so the limit is exactly the threads that run.
+    EXPECT_EQ(pool.maxThreadCount(), started);
+    EXPECT_EQ(PoolThreadsAlive(), started);
+
+    // Glyphs this large are blended in pieces on the pool, in both depths.
+    for (const bool antialiased : {false, true}) {
+        QImage page(1200, 1600, QImage::Format_Grayscale8); // as the converter's pages
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::TextAntialiasing, antialiased);
+        QFont font;
+        font.setPixelSize(400);
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, 1200, 1600), Qt::TextWordWrap, QStringLiteral("WM gq"));
+        painter.end();
+        QImage blank(page.size(), page.format());
+        blank.fill(Qt::white);
+        EXPECT_NE(page, blank);
+    }
+    EXPECT_EQ(PoolThreadsAlive(), started);
+    EXPECT_EQ(PrepareDrawingThreads(), started); // once per process
+    EXPECT_NO_THROW(CheckDrawingThreads());
+}
+
+} // namespace
