@@ -70,7 +70,7 @@ int StartPoolThreads()
     // Shared with the tasks: one whose thread starts late must still find it.
     const auto hold = std::make_shared<THold>();
     int tried = 0;
-    int started = 0;
+    int serving = 0; // threads that will run the pool's work: made here or found idle
     while (tried < wanted && CanStartThread()) {
         const auto before = ThreadIds();
         ++tried;
@@ -79,21 +79,24 @@ int StartPoolThreads()
             hold->released.wait(lock, [&] { return hold->done; });
         });
         const auto after = ThreadIds();
-        // Without /proc, Qt is taken at its word.
+        ++serving;
+        // Without /proc, Qt is taken at its word. No new thread although the system had
+        // just given one: a thread the pool already had took the task (something drew
+        // before the first converter). Asking again would not make one either.
         if (before && after && !HasNewThread(*before, *after))
-            break; // taken meanwhile: Qt counts the thread as busy, but its task never runs
-        ++started;
+            break;
     }
+    // Every thread the pool now counts busy: made here, found idle, or refused. With the
+    // limit at that, it never makes another, and never sends a live one away as surplus.
+    const int counted = pool.activeThreadCount();
     {
         const std::lock_guard lock(hold->mutex);
         hold->done = true;
     }
     hold->released.notify_all();
-    // The pool counts a refused thread as busy for ever. With the limit at every thread
-    // it counts, it never makes another, and never sends a live one away as surplus.
     if (tried > 0)
-        pool.setMaxThreadCount(tried);
-    return started;
+        pool.setMaxThreadCount(std::max(tried, counted));
+    return serving;
 }
 
 } // namespace

@@ -30,6 +30,23 @@ int PoolThreadsAlive()
     return count;
 }
 
+// A page as the converter draws it, with glyphs large enough to be blended on the pool.
+void DrawLargeText(bool antialiased)
+{
+    QImage page(1200, 1600, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::TextAntialiasing, antialiased);
+    QFont font;
+    font.setPixelSize(400);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 1200, 1600), Qt::TextWordWrap, QStringLiteral("WM gq"));
+    painter.end();
+    QImage blank(page.size(), page.format());
+    blank.fill(Qt::white);
+    EXPECT_NE(page, blank);
+}
+
 TEST(DrawingThreadsTest, ConvertorPinsThePoolsThreadsAndLargeTextDrawsWithThem)
 {
     const TQuillConvertor convertor;
@@ -42,23 +59,24 @@ TEST(DrawingThreadsTest, ConvertorPinsThePoolsThreadsAndLargeTextDrawsWithThem)
     EXPECT_EQ(PoolThreadsAlive(), started);
 
     // Glyphs this large are blended in pieces on the pool, in both depths.
-    for (const bool antialiased : {false, true}) {
-        QImage page(1200, 1600, QImage::Format_Grayscale8); // as the converter's pages
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        painter.setRenderHint(QPainter::TextAntialiasing, antialiased);
-        QFont font;
-        font.setPixelSize(400);
-        painter.setFont(font);
-        painter.drawText(QRect(0, 0, 1200, 1600), Qt::TextWordWrap, QStringLiteral("WM gq"));
-        painter.end();
-        QImage blank(page.size(), page.format());
-        blank.fill(Qt::white);
-        EXPECT_NE(page, blank);
-    }
+    for (const bool antialiased : {false, true})
+        DrawLargeText(antialiased);
     EXPECT_EQ(PoolThreadsAlive(), started);
     EXPECT_EQ(PrepareDrawingThreads(), started); // once per process
     EXPECT_NO_THROW(CheckDrawingThreads());
+}
+
+// Run alone (as CTest runs each test), the pool has threads of its own before the first
+// converter: the one that takes the first task still serves, and drawing is not refused.
+// Run after the test above, it checks the same again.
+TEST(DrawingThreadsTest, APoolUsedBeforeTheFirstConvertorStillServes)
+{
+    DrawLargeText(true);
+    const TQuillConvertor convertor;
+    EXPECT_GE(PrepareDrawingThreads(), 1);
+    EXPECT_NO_THROW(CheckDrawingThreads());
+    EXPECT_GE(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    DrawLargeText(false);
 }
 
 } // namespace
