@@ -104,9 +104,9 @@ try {
     CheckSaveSetup();
     // Absolute, so that every error of the writer names the file in full.
     const QString fileName = QFileInfo(target.isEmpty() ? GetDefaultWolName() : target).absoluteFilePath();
-    const bool turnedPages = Scheme.PageRotate != 0;
-    Writer.CheckPagesFit(fileName, PageCount, turnedPages ? surface_.height() : surface_.width(),
-                         turnedPages ? surface_.width() : surface_.height(), uint16_t(Scheme.BookColors));
+    const bool rotate = Scheme.PageRotate != 0;
+    Writer.CheckPagesFit(fileName, PageCount, rotate ? surface_.height() : surface_.width(),
+                         rotate ? surface_.width() : surface_.height(), uint16_t(Scheme.BookColors));
     ProgressTotal = PageCount;
     SetStatus(NamedText("SMsgSaveWolf"));
     Writer.Reset();
@@ -114,7 +114,6 @@ try {
     Writer.CheckTOCFits();
     FillDescription();
 
-    const bool rotate = Scheme.PageRotate != 0;
     const bool left = Scheme.PageRotate == 1;
     const auto coverBits = uint16_t(Scheme.CoverPage);
     TBitmap turned;
